@@ -1,0 +1,77 @@
+// A WHATWG URL, parsed: https://url.spec.whatwg.org/#concept-basic-url-parser
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace url {
+
+enum class HostKind : std::uint8_t {
+    none,    // no host at all (mailto:x, about:blank, file:///path has an empty host: see below)
+    domain,  // a domain or an opaque host; an empty host counts here too
+    ipv4,
+    ipv6,    // host text keeps its square brackets
+};
+
+// One serialised URL and the offsets of its components inside it.
+//
+//   https://user:pass@example.com:1234/foo/bar?baz#quux
+//        |     |    |          |    |       |   |
+//        |     |    |          |    |       |   hash_start
+//        |     |    |          |    |       search_start
+//        |     |    |          |    pathname_start
+//        |     |    |          host_end (the ':' of the port, or the path)
+//        |     |    host_start
+//        |     username_end
+//        scheme_end (the ':' after the scheme is not counted)
+//
+// Every accessor returns a view into text(); the views live as long as the Url does and
+// are invalidated by moving it.
+class Url {
+public:
+    [[nodiscard]] std::string_view text() const { return text_; }
+    [[nodiscard]] std::string_view scheme() const {
+        return std::string_view(text_).substr(0, scheme_end_);
+    }
+    [[nodiscard]] HostKind host_kind() const { return host_kind_; }
+    // The host without user information or port; nothing when host_kind() is none.
+    [[nodiscard]] std::optional<std::string_view> host() const {
+        if (host_kind_ == HostKind::none) return std::nullopt;
+        return std::string_view(text_).substr(host_start_, host_end_ - host_start_);
+    }
+    [[nodiscard]] std::uint32_t scheme_end() const { return scheme_end_; }
+    [[nodiscard]] std::uint32_t host_start() const { return host_start_; }
+    [[nodiscard]] std::uint32_t host_end() const { return host_end_; }
+
+    // The other components, in the form of the URL Standard's API getters.
+    [[nodiscard]] std::string_view username() const;
+    [[nodiscard]] std::string_view password() const;
+    [[nodiscard]] std::string_view port() const;      // "" when absent or the default
+    [[nodiscard]] std::string_view pathname() const;
+    [[nodiscard]] std::string_view search() const;    // with its '?', "" when empty or absent
+    [[nodiscard]] std::string_view hash() const;      // with its '#', "" when empty or absent
+    [[nodiscard]] bool has_opaque_path() const;
+
+private:
+    friend class Parser;
+    std::string text_;
+    std::uint32_t scheme_end_ = 0;
+    std::uint32_t username_end_ = 0;
+    std::uint32_t host_start_ = 0;
+    std::uint32_t host_end_ = 0;
+    std::uint32_t pathname_start_ = 0;
+    std::uint32_t search_start_ = 0;  // == hash_start_ when there is no query
+    std::uint32_t hash_start_ = 0;    // == text_.size() when there is no fragment
+    HostKind host_kind_ = HostKind::none;
+    bool has_search_ = false;
+    bool has_hash_ = false;
+    bool opaque_path_ = false;
+};
+
+// The basic URL parser with no URL or state override. Failure is an empty result;
+// validation errors that are not failures are not reported.
+[[nodiscard]] std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
+
+}  // namespace url

@@ -1,0 +1,70 @@
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "platform/thread.h"
+
+namespace platform {
+
+namespace detail {
+extern thread_local std::string current_name;
+extern thread_local bool is_spawned;
+}  // namespace detail
+
+namespace {
+
+struct Start {
+    std::string name;
+    std::move_only_function<void()> body;
+};
+
+void* trampoline(void* arg) {
+    std::unique_ptr<Start> start(static_cast<Start*>(arg));
+    detail::current_name = std::move(start->name);
+    detail::is_spawned = true;
+    // Linux keeps at most 15 bytes of a thread's name; longer ones are refused, not cut.
+    pthread_setname_np(pthread_self(), detail::current_name.substr(0, 15).c_str());
+    start->body();
+    return nullptr;
+}
+
+}  // namespace
+
+Thread::Thread(Thread&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {
+}
+
+Thread::~Thread() {
+    if (handle_ != nullptr) pthread_detach(reinterpret_cast<pthread_t>(handle_));
+}
+
+std::expected<void, SystemError> Thread::join() && {
+    auto thread = reinterpret_cast<pthread_t>(std::exchange(handle_, nullptr));
+    if (int rc = pthread_join(thread, nullptr); rc != 0) return std::unexpected(system_error(rc));
+    return {};
+}
+
+std::expected<Thread, SystemError> spawn_thread(std::string name, std::size_t stack_size,
+                                                std::move_only_function<void()> body) {
+    pthread_attr_t attr;
+    if (int rc = pthread_attr_init(&attr); rc != 0) return std::unexpected(system_error(rc));
+    int rc = pthread_attr_setstacksize(&attr, stack_size);
+    auto start = std::make_unique<Start>(Start{std::move(name), std::move(body)});
+    pthread_t thread{};
+    if (rc == 0) rc = pthread_create(&thread, &attr, trampoline, start.get());
+    pthread_attr_destroy(&attr);
+    if (rc != 0) return std::unexpected(system_error(rc));
+    start.release();  // the trampoline owns it now
+    static_assert(sizeof(pthread_t) <= sizeof(void*));
+    return Thread(reinterpret_cast<void*>(thread));
+}
+
+std::string_view current_thread_name() {
+    if (detail::is_spawned) return detail::current_name;
+    // Only the process's main thread has its id equal to the process id.
+    return gettid() == getpid() ? "main" : "<unnamed>";
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// What the GTK backend keeps for an application and its windows.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace shell::detail {
+
+struct WindowState {
+    std::string label;
+    GtkWidget* window = nullptr;  // owned by GTK until destroyed
+    WebKitWebView* web_view = nullptr;
+    NavigationHook on_navigation = nullptr;
+    NewWindowHook on_new_window = nullptr;
+    AppState* app = nullptr;
+};
+
+struct AppState {
+    AppManifest manifest;
+    SetupHook setup = nullptr;  // taken out when it runs, so it can run only once
+    gtk::GObjectPtr<WebKitWebContext> context;
+    std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
+    std::optional<Error> setup_error;
+};
+
+}  // namespace shell::detail

@@ -75,10 +75,21 @@ class World:
         self.server = DemoServer(os.path.join(self.folder, "server.pem"),
                                  os.path.join(self.folder, "server.key"), self.site).start()
         self.browser = StubBrowser(self.folder)
-        self.display = harness.Display(*SCREEN).__enter__()
-        self.runtime_dir = os.path.join(self.folder, "runtime")
-        os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
-        self.bus = self._start_session_bus()
+        self.display = harness.Display(*SCREEN)
+        try:
+            self.display.__enter__()
+            self.runtime_dir = os.path.join(self.folder, "runtime")
+            os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
+            self.bus = self._start_session_bus()
+        except BaseException:
+            # A display that came up only half (openbox too slow, say) must not outlive us.
+            for name in ("wm", "xvfb"):
+                process = getattr(self.display, name, None)
+                if process is not None:
+                    process.kill()
+                    process.wait()
+            self.server.close()
+            raise
         self.managed = {self.display.xvfb.pid, self.display.wm.pid, self.bus.pid}
 
     def _start_session_bus(self):

@@ -1,7 +1,8 @@
 """Inside a fresh network and mount namespace: make the test's https server the demo host.
 
-Only this process's namespaces change: loopback comes up, and /etc/hosts and the system CA
-bundle are replaced by bind mounts (Debian's GnuTLS, which WebKit uses, trusts that one file).
+Only this process's namespaces change: loopback comes up, /tmp becomes a fresh tmpfs, and
+/etc/hosts and the system CA bundle are replaced by bind mounts (Debian's GnuTLS, which WebKit
+uses, trusts that one file).
 """
 
 import os
@@ -21,6 +22,7 @@ FOREIGN_HOSTS = [
     "xn--dmo-bma.tavupos.com",
 ]
 CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+XKB_OUTPUT = "/var/lib/xkb"  # where Debian's X servers write the keymap they compile
 MARKER = "TAVU_E2E_NAMESPACE"
 
 
@@ -37,6 +39,12 @@ def _run(*command):
 def prepare():
     """Sets the namespace up; the caller must already be alone in a new net+mount namespace."""
     _run("mount", "--make-rprivate", "/")
+    # X servers in other namespaces pick display :0 too (their abstract sockets never meet
+    # ours), and would otherwise share their lock, socket path and compiled keymap files with
+    # ours: a /tmp and a keymap folder of our own.
+    _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
+    if os.path.isdir(XKB_OUTPUT):
+        _run("mount", "-t", "tmpfs", "-o", "mode=755", "tmpfs", XKB_OUTPUT)
     _run("ip", "link", "set", "lo", "up")
     # GLib's resolver asks getaddrinfo with AI_ADDRCONFIG, which answers nothing (not even
     # from /etc/hosts) while 127.0.0.1 is the only IPv4 address: give loopback a second one.

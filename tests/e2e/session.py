@@ -75,19 +75,12 @@ class World:
         self.server = DemoServer(os.path.join(self.folder, "server.pem"),
                                  os.path.join(self.folder, "server.key"), self.site).start()
         self.browser = StubBrowser(self.folder)
-        self.display = harness.Display(*SCREEN)
         try:
-            self.display.__enter__()
+            self.display = start_display()
             self.runtime_dir = os.path.join(self.folder, "runtime")
             os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
             self.bus = self._start_session_bus()
         except BaseException:
-            # A display that came up only half (openbox too slow, say) must not outlive us.
-            for name in ("wm", "xvfb"):
-                process = getattr(self.display, name, None)
-                if process is not None:
-                    process.kill()
-                    process.wait()
             self.server.close()
             raise
         self.managed = {self.display.xvfb.pid, self.display.wm.pid, self.bus.pid}
@@ -131,6 +124,24 @@ class World:
                     os.waitpid(pid, os.WNOHANG)
                 except ChildProcessError:
                     pass
+
+
+def start_display(tries=2):
+    """Xvfb with openbox. Rarely openbox exits at once with status 1 and no message (seen
+    once in sixty starts, twenty X servers starting together); a second start is fine."""
+    for attempt in range(tries):
+        display = harness.Display(*SCREEN)
+        try:
+            return display.__enter__()
+        except AssertionError:
+            # Half up: what did start must not outlive us.
+            for name in ("wm", "xvfb"):
+                process = getattr(display, name, None)
+                if process is not None:
+                    process.kill()
+                    process.wait()
+            if attempt == tries - 1:
+                raise
 
 
 _world = None

@@ -163,11 +163,13 @@ class Road(unittest.TestCase):
         self.assertEqual(out, "")
         wait_for(lambda: not app.alive_helpers(), timeout=10,
                  what="the web view's helper processes to end")
-        self.world.reap_strays()
+        # What the app started and left running comes to us (we are the subreaper); an
+        # exited one that we have not collected yet is no stray.
         services = self.world.session_services()
         strays = [f"{pid} {session.process_stat(pid)}" for pid in
                   session.children_of(os.getpid())
-                  if pid not in self.world.managed and pid not in services]
+                  if pid not in self.world.managed and pid not in services
+                  and session.process_state(pid) != "Z"]
         self.assertEqual(strays, [], "processes the app left behind")
 
 

@@ -38,14 +38,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Rgb {
+struct Colour {
     int r, g, b;
+    int tolerance;  // per channel
 };
-constexpr Rgb kLogoRed{0xe5, 0x2b, 0x2b};
-constexpr Rgb kPageBackground{0xfa, 0xf8, 0xf5};
-// Both colours are drawn flat; the margin absorbs scaled logo edges and colour management
-// (Chromium draws the logo's red as #e62727). A browser's empty white view stays outside it.
-constexpr int kTolerance = 6;
+// The logo's margin absorbs scaled edges and colour management (Chromium draws it #e62727).
+constexpr Colour kLogoRed{0xe5, 0x2b, 0x2b, 6};
+// The background is drawn flat and exact. The margin is kept small so that neither a
+// browser's empty white view nor GTK's window background (Adwaita #f6f5f4) counts as the page.
+constexpr Colour kPageBackground{0xfa, 0xf8, 0xf5, 2};
 
 struct Options {
     long min_red = 300;           // a 48 px logo is 2304 pixels, mostly red
@@ -139,12 +140,12 @@ class RootCapture {
     };
     [[nodiscard]] Counts count() const {
         Counts counts;
-        auto near = [](std::uint32_t pixel, Rgb c) {
+        auto near = [](std::uint32_t pixel, Colour c) {
             const int r = static_cast<int>((pixel >> 16) & 0xff);
             const int g = static_cast<int>((pixel >> 8) & 0xff);
             const int b = static_cast<int>(pixel & 0xff);
-            return std::abs(r - c.r) <= kTolerance && std::abs(g - c.g) <= kTolerance &&
-                   std::abs(b - c.b) <= kTolerance;
+            return std::abs(r - c.r) <= c.tolerance && std::abs(g - c.g) <= c.tolerance &&
+                   std::abs(b - c.b) <= c.tolerance;
         };
         for (int y = 0; y < image_->height; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(

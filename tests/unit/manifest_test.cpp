@@ -92,6 +92,11 @@ TEST(Manifest, HoldsTheProductsIdentity) {
     EXPECT_EQ(m.package_info.description.size(), 85u);
     EXPECT_EQ(m.package_info.package_name, "tavupos-demo");
 
+    // The shell's whole catalogue, with nothing granted.
+    EXPECT_EQ(m.access_control.manifests.size(), 10u);
+    EXPECT_TRUE(m.access_control.grants.allowed_commands.empty());
+    EXPECT_FALSE(m.access_control.grants.remote_access);
+
     EXPECT_FALSE(m.app_icon.has_value());
     EXPECT_FALSE(m.global_scripts.has_value());
     ASSERT_NE(m.assets, nullptr);

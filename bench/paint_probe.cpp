@@ -49,7 +49,8 @@ constexpr Colour kLogoRed{0xe5, 0x2b, 0x2b, 6};
 constexpr Colour kPageBackground{0xfa, 0xf8, 0xf5, 2};
 
 struct Options {
-    long min_red = 300;           // a 48 px logo is 2304 pixels, mostly red
+    // The 48 px logo alone gives about 1350 red pixels; the red brand text beside it about 400.
+    long min_red = 1000;
     double min_background = 0.4;  // of the whole screen
     long timeout_ms = 30000;
     std::string log = "/dev/null";

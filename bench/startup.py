@@ -60,7 +60,7 @@ def parse_args():
                         help="folder with index.html and icono.png for the reference programs")
     parser.add_argument("--min-background", type=float, default=0.4,
                         help="fraction of the screen in the page background that counts as drawn")
-    parser.add_argument("--min-red", type=int, default=300, help="logo-red pixels that count")
+    parser.add_argument("--min-red", type=int, default=1000, help="logo-red pixels that count")
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--smoke", action="store_true",
                         help="one run each, no warm-up, no settle; only checks that it works")

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "import_hook.h"
 #include "platform/process.h"
 #include "platform/process_win32.h"
+#include "src/browser_handoff.h"
 
 namespace {
 
@@ -249,7 +252,6 @@ TEST(ProgramSearch, NeverTheCurrentDirectory) {
     ScopedCurrentDirectory cwd(here.path());
     // Relative PATH entries would lead back to it as well.
     ScopedVariable path(L"PATH", L".;.\\;" + folder_from(GetSystemDirectoryW));
-    ScopedVariable record(L"TAVU_STUB_RECORD", here.file(L"ran.rec"));
 
     EXPECT_EQ(find_program(L"tavu-only-here"), std::nullopt);
     EXPECT_FALSE(platform::spawn_detached("tavu-only-here", {}));
@@ -264,13 +266,99 @@ TEST(ProgramSearch, NothingFoundIsAQuietFalse) {
     EXPECT_EQ(find_program(L"C:rundll32"), std::nullopt);
 }
 
-TEST(Spawn, TextThatIsNotUtf8StartsNothing) {
+// For tests that start "rundll32": it must be the stub, never the system's, which would hand
+// the address to a real browser.
+class StubRundll : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(find_program(L"rundll32"), this_folder() + L"\\rundll32.exe")
+            << "the stub rundll32.exe is beside this program";
+    }
+};
+
+// The handles of the processes this program created, and the handles it closed.
+std::vector<HANDLE> created_handles;
+std::vector<HANDLE> closed_handles;
+decltype(&CreateProcessW) real_create_process = nullptr;
+decltype(&CloseHandle) real_close_handle = nullptr;
+
+BOOL WINAPI watched_create_process(LPCWSTR application, LPWSTR command_line,
+                                   LPSECURITY_ATTRIBUTES process_attributes,
+                                   LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
+                                   DWORD flags, LPVOID environment, LPCWSTR current_directory,
+                                   LPSTARTUPINFOW startup, LPPROCESS_INFORMATION created) {
+    const BOOL done = real_create_process(application, command_line, process_attributes,
+                                          thread_attributes, inherit_handles, flags, environment,
+                                          current_directory, startup, created);
+    if (done) {
+        created_handles.push_back(created->hProcess);
+        created_handles.push_back(created->hThread);
+    }
+    return done;
+}
+BOOL WINAPI watched_close_handle(HANDLE handle) {
+    closed_handles.push_back(handle);
+    return real_close_handle(handle);
+}
+
+// While it lives, this program's CreateProcessW and CloseHandle calls are recorded.
+class WatchedProcessCreation {
+  public:
+    WatchedProcessCreation() {
+        created_handles.clear();
+        closed_handles.clear();
+        real_create_process = reinterpret_cast<decltype(&CreateProcessW)>(replace_import(
+            "kernel32.dll", "CreateProcessW", reinterpret_cast<void*>(&watched_create_process)));
+        real_close_handle = reinterpret_cast<decltype(&CloseHandle)>(replace_import(
+            "kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&watched_close_handle)));
+        EXPECT_NE(real_create_process, nullptr);
+        EXPECT_NE(real_close_handle, nullptr);
+    }
+    ~WatchedProcessCreation() {
+        replace_import("kernel32.dll", "CreateProcessW",
+                       reinterpret_cast<void*>(real_create_process));
+        replace_import("kernel32.dll", "CloseHandle", reinterpret_cast<void*>(real_close_handle));
+    }
+    WatchedProcessCreation(const WatchedProcessCreation&) = delete;
+    WatchedProcessCreation& operator=(const WatchedProcessCreation&) = delete;
+};
+
+TEST_F(StubRundll, ProcessAndThreadHandlesAreClosedBeforeReturning) {
+    TempFolder records;
+    ScopedVariable record(L"TAVU_STUB_RECORD", records.file(L"handles.rec"));
+    const std::string args[] = {"url.dll,FileProtocolHandler", "https://a.example/"};
+    bool started = false;
+    std::vector<HANDLE> created;
+    std::vector<HANDLE> closed;
+    {
+        const WatchedProcessCreation watch;
+        started = platform::spawn_detached("rundll32", args);
+        created = created_handles;
+        closed = closed_handles;
+    }
+    ASSERT_TRUE(started);
+    ASSERT_EQ(created.size(), 2u) << "one process";
+    for (const HANDLE handle : created) {
+        EXPECT_NE(std::find(closed.begin(), closed.end(), handle), closed.end()) << handle;
+    }
+    EXPECT_TRUE(wait_for_record(records.file(L"handles.rec")).has_value());
+}
+
+// Only an empty URL can be made here (the URL parser is not built for Windows): its scheme is
+// not https, so nothing may start.
+TEST_F(StubRundll, HandOffStartsNothingForAnUrlThatIsNotHttps) {
+    const WatchedProcessCreation watch;
+    launcher::hand_off_to_browser(url::Url{});
+    EXPECT_TRUE(created_handles.empty());
+}
+
+TEST_F(StubRundll, TextThatIsNotUtf8StartsNothing) {
     const std::string args[] = {"url.dll,FileProtocolHandler", "https://a.example/\xFF"};
     EXPECT_FALSE(platform::spawn_detached("rundll32", args));
 }
 
 // The browser hand-off's call, as the stub rundll32.exe beside this program receives it.
-TEST(Spawn, RundllGetsExactlyTheHandlerAndTheUrl) {
+TEST_F(StubRundll, GetsExactlyTheHandlerAndTheUrl) {
     const std::string urls[] = {
         "https://demo.example/",
         "https://a.example/%E2%82%AC%25%22?q=%20#x%",

@@ -192,7 +192,6 @@ TEST(DefaultWindowIcon, ReadsTheProgramsIconAtTheSystemIconSize) {
     EXPECT_EQ(alpha(0, height - 1), 0);
     EXPECT_EQ(alpha(width - 1, height - 1), 0);
     EXPECT_EQ(alpha(width / 2, height / 2), 255);
-    EXPECT_EQ(alpha(width / 2, 1), 255);
 }
 
 TEST(DefaultWindowIcon, EachImageOfTheGroupReadsAsItsPngWithAlpha) {

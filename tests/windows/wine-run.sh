@@ -15,6 +15,8 @@ export WINEDEBUG=-all
 # No Mono or Gecko installer prompts while the prefix is created, and never a real browser
 # (rundll32 url.dll,FileProtocolHandler ends in winebrowser).
 export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+# Icons load without a display; with one, Wine would start its desktop on it.
+unset DISPLAY WAYLAND_DISPLAY
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 (

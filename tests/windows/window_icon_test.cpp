@@ -153,8 +153,8 @@ Pixels decode_png_image(WORD id, std::uint32_t size) {
     return bgra;
 }
 
-// Alpha must match everywhere; colour only where the pixel is opaque, since how the colour of
-// a (semi-)transparent pixel is stored is the system's business (Wine premultiplies it).
+// Alpha must match everywhere, colour wherever the pixel shows at all: the colour of a fully
+// transparent pixel is not part of the picture.
 void expect_same_picture(std::span<const std::uint8_t> actual,
                          std::span<const std::uint8_t> expected, std::uint32_t width) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -162,8 +162,8 @@ void expect_same_picture(std::span<const std::uint8_t> actual,
     for (std::size_t i = 0; i < actual.size() && mismatches < 5; i += 4) {
         const auto got = actual.subspan(i, 4);
         const auto want = expected.subspan(i, 4);
-        const bool same = got[3] == want[3] &&
-                          (want[3] != 255 || std::equal(got.begin(), got.end(), want.begin()));
+        const bool same =
+            got[3] == want[3] && (want[3] == 0 || std::equal(got.begin(), got.end(), want.begin()));
         if (!same) {
             ++mismatches;
             ADD_FAILURE() << "pixel (" << i / 4 % width << ", " << i / 4 / width << "): got "
@@ -248,7 +248,11 @@ TEST(DefaultWindowIcon, OneNonZeroAlphaByteKeepsTheAlphaOfEveryPixel) {
     ASSERT_EQ(icon->rgba.size(), 8u * 8 * 4);
     for (std::uint32_t y = 0; y < 8; ++y) {
         for (std::uint32_t x = 0; x < 8; ++x) {
-            EXPECT_EQ(icon->rgba[(y * 8 + x) * 4 + 3], x == 2 && y == 5 ? 0x80 : 0)
+            // The mask would make those right of the diagonal opaque.
+            const std::uint8_t alpha = x == 2 && y == 5 ? 0x80 : 0;
+            const std::size_t at = (y * 8 + x) * 4;
+            EXPECT_EQ(std::vector(icon->rgba.begin() + at, icon->rgba.begin() + at + 4),
+                      fixture_pixel(x, y, alpha))
                 << "pixel (" << x << ", " << y << ")";
         }
     }

@@ -71,6 +71,9 @@ struct InvokeMessage {
 [[nodiscard]] bool is_granted(const acl::AccessControl& tables, std::string_view command,
                               std::string_view window_label, std::string_view origin);
 
+// Whether `given` is this run's key. Compared in constant time.
+[[nodiscard]] bool is_invoke_key(std::string_view expected_key, std::string_view given);
+
 // Decides one message. Refused, with a message that says why, when the key is not this run's
 // key, when the caller is not the main frame of a page of the local origin (the URI must
 // start with "tavu://tavupos.localhost/"), or when the grants do not allow the command there.

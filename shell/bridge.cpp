@@ -214,6 +214,10 @@ std::string render_refusal(std::uint64_t id, const Error& error) {
     return render_settle_call(id, false, js_string_literal(error.message()));
 }
 
+bool is_invoke_key(std::string_view expected_key, std::string_view given) {
+    return keys_match(expected_key, given);
+}
+
 bool is_granted(const acl::AccessControl& tables, std::string_view command,
                 std::string_view window_label, std::string_view origin) {
     const acl::ResolvedGrants& grants = tables.grants;

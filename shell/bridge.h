@@ -15,9 +15,11 @@
 //     already holds the key can set that field); window_label is the label of the window that
 //     holds the web view. Messages reach the handler from any page and any frame, which is why
 //     the check below looks at all of them.
-//  4. Call check_invoke. On refusal evaluate render_refusal(id, error) in the web view; on
-//     success run the command and evaluate render_settle_call(id, true, result as JSON). A
-//     message whose id is not a whole number from 1 to 2^53 cannot be answered and is dropped.
+//  4. Call check_invoke. On success run the command and evaluate render_settle_call(id, true,
+//     result as JSON). A refusal is answered with render_refusal(id, error) only when the
+//     message carries this run's key and comes from a page of the local origin; anything else
+//     gets no answer, or a frame or remote page could settle the local page's pending call by
+//     guessing its id. A message whose id is not a whole number from 1 to 2^53 is dropped.
 //
 // Commands are named "<module>|<command>", e.g. "core:window|set_title", both in the page's
 // invoke() calls and as keys of the resolved grants.
@@ -70,6 +72,9 @@ struct InvokeMessage {
 // that window and origin, and no denying one. With nothing granted this is always false.
 [[nodiscard]] bool is_granted(const acl::AccessControl& tables, std::string_view command,
                               std::string_view window_label, std::string_view origin);
+
+// Whether `given` is this run's key. Compared in constant time.
+[[nodiscard]] bool is_invoke_key(std::string_view expected_key, std::string_view given);
 
 // Decides one message. Refused, with a message that says why, when the key is not this run's
 // key, when the caller is not the main frame of a page of the local origin (the URI must

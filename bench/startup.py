@@ -52,6 +52,8 @@ def parse_args():
     parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs per program first")
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds between the paint and the memory reading")
+    parser.add_argument("--pause", type=float, default=0.5,
+                        help="seconds between one program's end and the next one's start")
     parser.add_argument("--programs", default=",".join(PROGRAMS),
                         help="comma-separated subset of " + ",".join(PROGRAMS))
     parser.add_argument("--binary", default=os.path.join(build, "src", "tavupos-demo"))
@@ -66,7 +68,7 @@ def parse_args():
                         help="one run each, no warm-up, no settle; only checks that it works")
     args = parser.parse_args()
     if args.smoke:
-        args.runs, args.warmup, args.settle = 1, 0, 0.0
+        args.runs, args.warmup, args.settle, args.pause = 1, 0, 0.0, 0.0
     args.programs = [p for p in args.programs.split(",") if p]
     for program in args.programs:
         if program not in PROGRAMS:
@@ -188,6 +190,7 @@ def main():
                 shift = round_index % len(args.programs)
                 order = args.programs[shift:] + args.programs[:shift]
                 for program in order:
+                    time.sleep(args.pause)
                     result = run_once(program, args, display, page_dir)
                     if round_index >= args.warmup:
                         runs[program].append(result)

@@ -88,6 +88,9 @@ def command_for(program, args, page_dir, profile_dir):
 def start_session_bus(display):
     """A session bus for the display, as a desktop session has one. Without it GLib starts a
     private bus and the accessibility bus inside every program's own process tree."""
+    if shutil.which("dbus-daemon") is None:
+        print("note: no dbus-daemon; each program's tree will include a bus of its own")
+        return None
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                            env=display.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
@@ -200,8 +203,9 @@ def main():
                               f"  RSS {result.get('rss_kb', 0) / 1024:6.1f} MB"
                               f"  {len(result.get('processes', []))} processes",
                               flush=True)
-            bus.terminate()
-            bus.wait(10)
+            if bus is not None:
+                bus.terminate()
+                bus.wait(10)
     finally:
         shutil.rmtree(page_dir, ignore_errors=True)
 

@@ -196,7 +196,7 @@ class Parser {
     // for which `ends_run` holds.
     template <typename Pred>
     void percent_encode_run(const detail::EncodeSet& set, Pred ends_run) {
-        const auto n = static_cast<std::ptrdiff_t>(size());
+        const std::ptrdiff_t n = size();
         std::ptrdiff_t i = pointer_;
         std::ptrdiff_t plain = i;  // start of the bytes not written yet, none needing encoding
         for (; i < n && !ends_run(at(i)); ++i) {

@@ -86,6 +86,7 @@ class Url {
 // The basic URL parser with no URL or state override. Failure is an empty result;
 // validation errors that are not failures are not reported. The input is taken as UTF-8; bytes
 // that are not well-formed UTF-8 are percent-encoded as they are, and make a domain fail.
+// Inputs that with the base's text exceed 256 MiB fail too: the offsets are 32-bit.
 [[nodiscard]] std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
 }  // namespace url

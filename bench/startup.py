@@ -188,24 +188,12 @@ def main():
             display.x("openbox", "--reconfigure", check=True)
             bus = start_session_bus(display)
             time.sleep(0.5)
-            for round_index in range(args.warmup + args.runs):
-                # Rotate who goes first so no program always follows the same one.
-                shift = round_index % len(args.programs)
-                order = args.programs[shift:] + args.programs[:shift]
-                for program in order:
-                    time.sleep(args.pause)
-                    result = run_once(program, args, display, page_dir)
-                    if round_index >= args.warmup:
-                        runs[program].append(result)
-                        print(f"  run {round_index - args.warmup + 1:2} {program:12}"
-                              f" painted {result['painted_ms']:7.1f} ms"
-                              f"  PSS {result.get('pss_kb', 0) / 1024:6.1f} MB"
-                              f"  RSS {result.get('rss_kb', 0) / 1024:6.1f} MB"
-                              f"  {len(result.get('processes', []))} processes",
-                              flush=True)
-            if bus is not None:
-                bus.terminate()
-                bus.wait(10)
+            try:
+                run_rounds(args, display, page_dir, runs)
+            finally:
+                if bus is not None:
+                    bus.terminate()
+                    bus.wait(10)
     finally:
         shutil.rmtree(page_dir, ignore_errors=True)
 
@@ -213,6 +201,24 @@ def main():
     if args.json:
         with open(args.json, "w") as out:
             json.dump({"nproc": os.cpu_count(), "runs": runs}, out, indent=1)
+
+
+def run_rounds(args, display, page_dir, runs):
+    for round_index in range(args.warmup + args.runs):
+        # Rotate who goes first so no program always follows the same one.
+        shift = round_index % len(args.programs)
+        order = args.programs[shift:] + args.programs[:shift]
+        for program in order:
+            time.sleep(args.pause)
+            result = run_once(program, args, display, page_dir)
+            if round_index < args.warmup:
+                continue
+            runs[program].append(result)
+            print(f"  run {round_index - args.warmup + 1:2} {program:12}"
+                  f" painted {result['painted_ms']:7.1f} ms"
+                  f"  PSS {result['pss_kb'] / 1024:6.1f} MB"
+                  f"  RSS {result['rss_kb'] / 1024:6.1f} MB"
+                  f"  {len(result['processes'])} processes", flush=True)
 
 
 def report(args, runs):

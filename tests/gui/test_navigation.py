@@ -24,6 +24,8 @@ NOTHING = [
     ("data: link", (320, 170)),
     ("location about:blank", (540, 170)),
     ("window.open data:", (760, 170)),
+    # A frame's address is no navigation of the page: it never goes to the browser.
+    ("iframe to a foreign https address", (100, 290)),
 ]
 
 

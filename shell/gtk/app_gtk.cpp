@@ -11,6 +11,7 @@
 
 #include "shell/fatal.h"
 #include "shell/gtk/app_state.h"
+#include "shell/gtk/navigation_gtk.h"
 #include "shell/local_origin.h"
 
 namespace shell {
@@ -186,6 +187,7 @@ std::expected<Window, Error> WindowBuilder::build() && {
         WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(), "settings", web_settings.get(),
         "user-content-manager", window->bridge.content_manager(), nullptr));
     gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->web_view));
+    gtk::connect_navigation_hooks(*window);
 
     if (settings_.maximized) gtk_window_maximize(gtk_window);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&on_window_destroyed), window.get());

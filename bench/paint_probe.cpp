@@ -206,9 +206,10 @@ void reap() {
     }
 }
 
-// Asks the program to end, then ends whatever of its processes remain.
-void end_all(pid_t program) {
-    kill(program, SIGTERM);
+// Asks the program to end (unless it already has, and was reaped: its pid may be reused), then
+// ends whatever of its processes remain.
+void end_all(pid_t program, bool program_running) {
+    if (program_running) kill(program, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
         reap();
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
         std::printf("error=%s\n", exited ? "the program ended before the page was drawn"
                                          : "timed out before the page was drawn");
         std::fflush(stdout);
-        if (!exited) end_all(program);
+        end_all(program, !exited);
         return 1;
     }
     std::printf("painted_ms=%.1f\n", *painted_ms);
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
         while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
         }
     }
-    end_all(program);
+    end_all(program, true);
     XCloseDisplay(display);
     return 0;
 }

@@ -15,6 +15,7 @@ test_packages=(
     chromium
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
     openssl iproute2 util-linux ca-certificates
+    libbenchmark-dev libcurl4-openssl-dev libx11-dev libxext-dev dbus-daemon
 )
 
 case "${1:-}" in

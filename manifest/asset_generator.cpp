@@ -3,6 +3,9 @@
 //
 //   asset_generator OUTPUT.cpp DEMO_HOST /index.html=web/index.html /icono.png=web/icono.png
 //
+// The generated function is manifest::embedded_assets(), or the name given with
+// --function=NAME before the other arguments.
+//
 // It refuses a page whose DEMO constant names another host than the one the navigation policy
 // lets through, so the page and the policy cannot disagree.
 #include <brotli/decode.h>
@@ -84,14 +87,21 @@ std::string escape_path(std::string_view path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT.cpp DEMO_HOST /asset/path=FILE...\n", argv[0]);
+    std::string function = "embedded_assets";
+    int first = 1;
+    if (argc > 1 && std::string_view(argv[1]).starts_with("--function=")) {
+        function = std::string_view(argv[1]).substr(11);
+        first = 2;
+    }
+    if (argc < first + 3) {
+        std::fprintf(stderr, "usage: %s [--function=NAME] OUTPUT.cpp DEMO_HOST /path=FILE...\n",
+                     argv[0]);
         return 2;
     }
-    const std::string output = argv[1];
-    const std::string demo_host = argv[2];
+    const std::string output = argv[first];
+    const std::string demo_host = argv[first + 1];
     std::vector<Input> inputs;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = first + 2; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::size_t eq = arg.find('=');
         if (eq == std::string_view::npos || arg.empty() || arg.front() != '/') {
@@ -139,8 +149,8 @@ int main(int argc, char** argv) {
         out << "    {\"" << escape_path(inputs[i].asset_path) << "\", kAsset" << i << "},\n";
     }
     out << "};\n\n}  // namespace\n\n"
-           "shell::EmbeddedAssets embedded_assets() { return {kAssets, {}, {}}; }\n\n"
-           "}  // namespace manifest\n";
+        << "shell::EmbeddedAssets " << function << "() { return {kAssets, {}, {}}; }\n\n"
+        << "}  // namespace manifest\n";
 
     // Replace the output only when it changed, so that nothing rebuilds needlessly.
     const std::string text = out.str();

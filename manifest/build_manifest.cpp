@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "manifest/access_control.h"
 #include "manifest/identity.h"
 #include "manifest/semver.h"
 #include "manifest/window_icon.h"
@@ -45,7 +46,7 @@ shell::AppManifest build_manifest(shell::EmbeddedAssets assets, std::string_view
     manifest.assets = std::make_unique<shell::EmbeddedAssetTable>(assets);
     manifest.default_window_icon = read_default_window_icon();
     manifest.package_info = package_info(version_text);
-    manifest.access_control = shell::acl::AccessControl{};
+    manifest.access_control = build_access_control();
     manifest.app_icon = std::nullopt;
     manifest.global_scripts = std::nullopt;
     return manifest;

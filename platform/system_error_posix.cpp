@@ -6,10 +6,6 @@
 
 namespace platform {
 
-std::string to_string(const SystemError& error) {
-    return error.message + " (os error " + std::to_string(error.code) + ")";
-}
-
 SystemError system_error(int code) {
     char buffer[256];
     // GNU strerror_r returns the message, which need not live in the buffer.

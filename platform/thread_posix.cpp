@@ -6,13 +6,9 @@
 #include <utility>
 
 #include "platform/thread.h"
+#include "platform/thread_name.h"
 
 namespace platform {
-
-namespace detail {
-extern thread_local std::string current_name;
-extern thread_local bool is_spawned;
-}  // namespace detail
 
 namespace {
 
@@ -23,10 +19,9 @@ struct Start {
 
 void* trampoline(void* arg) {
     std::unique_ptr<Start> start(static_cast<Start*>(arg));
-    detail::current_name = std::move(start->name);
-    detail::is_spawned = true;
     // Linux keeps at most 15 bytes of a thread's name; longer ones are refused, not cut.
-    pthread_setname_np(pthread_self(), detail::current_name.substr(0, 15).c_str());
+    pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
+    detail::set_current_thread_name(std::move(start->name));
     start->body();
     return nullptr;
 }
@@ -59,12 +54,6 @@ std::expected<Thread, SystemError> spawn_thread(std::string name, std::size_t st
     start.release();  // the trampoline owns it now
     static_assert(sizeof(pthread_t) <= sizeof(void*));
     return Thread(reinterpret_cast<void*>(thread));
-}
-
-std::string_view current_thread_name() {
-    if (detail::is_spawned) return detail::current_name;
-    // Only the process's main thread has its id equal to the process id.
-    return gettid() == getpid() ? "main" : "<unnamed>";
 }
 
 }  // namespace platform

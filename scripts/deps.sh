@@ -10,11 +10,12 @@ run_packages=(
     fonts-dejavu-core fonts-noto-color-emoji
 )
 test_packages=(
-    nlohmann-json3-dev libcairo2-dev
+    nlohmann-json3-dev libcairo2-dev zlib1g-dev
     xvfb openbox xdotool x11-utils wmctrl imagemagick python3
     chromium
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
     openssl iproute2 util-linux ca-certificates
+    libbenchmark-dev libcurl4-openssl-dev libx11-dev libxext-dev dbus-daemon
 )
 
 case "${1:-}" in

@@ -1,6 +1,11 @@
 #include "shell/app.h"
 
+#include <string_view>
 #include <utility>
+
+#include "shell/bridge.h"
+#include "shell/fatal.h"
+#include "shell/invoke_key.h"
 
 namespace shell {
 
@@ -63,9 +68,20 @@ namespace {
 std::expected<void, Error> default_setup(App&) {
     return {};
 }
+
+// What the bridge script tells pages as window.__TAVU_BRIDGE__.os.
+#ifdef _WIN32
+constexpr std::string_view kBridgeOs = "windows";
+#else
+constexpr std::string_view kBridgeOs = "linux";
+#endif
 }  // namespace
 
 AppBuilder::AppBuilder() : setup_(&default_setup) {
+    auto key = new_invoke_key();
+    if (!key) fatal("failed to prepare the shell's defaults: " + key.error().message());
+    invoke_key_ = std::move(*key);
+    bridge_script_ = render_bridge_script(kBridgeOs, invoke_key_);
 }
 
 AppBuilder& AppBuilder::setup(SetupHook hook) {

@@ -124,6 +124,8 @@ private:
 
 class AppBuilder {
 public:
+    // Draws this run's invoke key and renders the bridge script with it; a key that cannot be
+    // drawn is a fatal error.
     AppBuilder();
     // Replaces the default set-up hook, which does nothing and succeeds.
     AppBuilder& setup(SetupHook hook);
@@ -132,6 +134,8 @@ public:
 
 private:
     SetupHook setup_;
+    std::string invoke_key_;
+    std::string bridge_script_;
 };
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "manifest/build_manifest.h"
 #include "platform/thread.h"
 #include "shell/app.h"
 #include "shell/fatal.h"
@@ -46,6 +47,15 @@ void run(ManifestBuilder build, shell::EmbeddedAssets assets) {
     auto app = std::move(builder).build(std::move(manifest));
     if (!app) shell::fatal("no se pudo abrir TavuPOS Demo: " + app.error().message());
     std::move(*app).run();
+}
+
+int main(shell::EmbeddedAssets assets) {
+    try {
+        run([](shell::EmbeddedAssets table) { return manifest::build_manifest(table); }, assets);
+    } catch (const shell::FatalError& error) {
+        shell::print_report(error);
+        return shell::kFatalExitStatus;
+    }
 }
 
 }  // namespace launcher

@@ -24,4 +24,8 @@ inline constexpr std::size_t kManifestThreadStack = 8 * 1024 * 1024;
 // Start-up failures leave as shell::FatalError.
 [[noreturn]] void run(ManifestBuilder build, shell::EmbeddedAssets assets);
 
+// The entry point's body: run() with the product's manifest builder, and a fatal error turned
+// into its report and exit status 101.
+int main(shell::EmbeddedAssets assets);
+
 }  // namespace launcher

@@ -9,9 +9,10 @@
 namespace url {
 
 enum class HostKind : std::uint8_t {
-    none,    // no host at all (mailto:x, about:blank, file:///path has an empty host: see below)
-    domain,  // a domain or an opaque host; an empty host counts here too
-    ipv4,
+    none,    // the host is null: mailto:x, about:blank, web+demo:/path
+    domain,  // a domain or an opaque host; the empty host (file:///x, foo://) counts here too,
+             // with host() == ""
+    ipv4,    // host text in dotted-decimal form
     ipv6,    // host text keeps its square brackets
 };
 
@@ -27,10 +28,18 @@ enum class HostKind : std::uint8_t {
 //        |     username_end
 //        scheme_end (the ':' after the scheme is not counted)
 //
+// Always 0 < scheme_end < username_end <= host_start <= host_end <= pathname_start
+// <= search_start <= hash_start <= text().size(). The user name starts at scheme_end + 3 (after
+// "://"). Without credentials username_end == host_start; without a port the path starts at
+// host_end. With a null host, username_end, host_start and host_end are all scheme_end + 1, and
+// the path starts there too, except for a path that starts with an empty segment, where the
+// serialisation puts "/." in front of it ("web+demo:/.//x"): pathname_start is then
+// scheme_end + 3.
+//
 // Every accessor returns a view into text(); the views live as long as the Url does and
 // are invalidated by moving it.
 class Url {
-public:
+  public:
     [[nodiscard]] std::string_view text() const { return text_; }
     [[nodiscard]] std::string_view scheme() const {
         return std::string_view(text_).substr(0, scheme_end_);
@@ -42,19 +51,23 @@ public:
         return std::string_view(text_).substr(host_start_, host_end_ - host_start_);
     }
     [[nodiscard]] std::uint32_t scheme_end() const { return scheme_end_; }
+    [[nodiscard]] std::uint32_t username_end() const { return username_end_; }
     [[nodiscard]] std::uint32_t host_start() const { return host_start_; }
     [[nodiscard]] std::uint32_t host_end() const { return host_end_; }
+    [[nodiscard]] std::uint32_t pathname_start() const { return pathname_start_; }
+    [[nodiscard]] std::uint32_t search_start() const { return search_start_; }
+    [[nodiscard]] std::uint32_t hash_start() const { return hash_start_; }
 
     // The other components, in the form of the URL Standard's API getters.
     [[nodiscard]] std::string_view username() const;
     [[nodiscard]] std::string_view password() const;
-    [[nodiscard]] std::string_view port() const;      // "" when absent or the default
+    [[nodiscard]] std::string_view port() const;  // "" when absent or the default
     [[nodiscard]] std::string_view pathname() const;
-    [[nodiscard]] std::string_view search() const;    // with its '?', "" when empty or absent
-    [[nodiscard]] std::string_view hash() const;      // with its '#', "" when empty or absent
-    [[nodiscard]] bool has_opaque_path() const;
+    [[nodiscard]] std::string_view search() const;  // with its '?', "" when empty or absent
+    [[nodiscard]] std::string_view hash() const;    // with its '#', "" when empty or absent
+    [[nodiscard]] bool has_opaque_path() const { return opaque_path_; }
 
-private:
+  private:
     friend class Parser;
     std::string text_;
     std::uint32_t scheme_end_ = 0;
@@ -71,7 +84,9 @@ private:
 };
 
 // The basic URL parser with no URL or state override. Failure is an empty result;
-// validation errors that are not failures are not reported.
+// validation errors that are not failures are not reported. The input is taken as UTF-8; bytes
+// that are not well-formed UTF-8 are percent-encoded as they are, and make a domain fail.
+// Inputs that with the base's text exceed 256 MiB fail too: the offsets are 32-bit.
 [[nodiscard]] std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
 }  // namespace url

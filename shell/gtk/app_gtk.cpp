@@ -11,6 +11,7 @@
 
 #include "shell/fatal.h"
 #include "shell/gtk/app_state.h"
+#include "shell/gtk/navigation_gtk.h"
 #include "shell/local_origin.h"
 
 namespace shell {
@@ -117,6 +118,8 @@ std::expected<App, Error> AppBuilder::build(AppManifest manifest) && {
     auto state = std::make_unique<AppState>();
     state->manifest = std::move(manifest);
     state->setup = setup_;
+    state->invoke_key = std::move(invoke_key_);
+    state->bridge_script = std::move(bridge_script_);
 
     const std::string& identifier = state->manifest.config.identifier;
     std::string data_dir = data_folder(g_get_user_data_dir(), identifier);
@@ -175,9 +178,16 @@ std::expected<Window, Error> WindowBuilder::build() && {
         gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
 
-    window->web_view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(), nullptr));
+    window->bridge = gtk::WindowBridge(*window);
+    // Our pages need no GPU compositing; without it the page is drawn about twice as soon and
+    // the web view's processes hold about 100 MB less (measured under Xvfb, bench/README.md).
+    gtk::GObjectPtr<WebKitSettings> web_settings(webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr));
+    window->web_view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(), "settings", web_settings.get(),
+        "user-content-manager", window->bridge.content_manager(), nullptr));
     gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->web_view));
+    gtk::connect_navigation_hooks(*window);
 
     if (settings_.maximized) gtk_window_maximize(gtk_window);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&on_window_destroyed), window.get());

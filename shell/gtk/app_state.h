@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "shell/gtk/bridge_gtk.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace shell::detail {
@@ -21,6 +22,7 @@ struct WindowState {
     NavigationHook on_navigation = nullptr;
     NewWindowHook on_new_window = nullptr;
     AppState* app = nullptr;
+    gtk::WindowBridge bridge;  // last, so that it goes first: no message reaches a freed window
 };
 
 struct AppState {
@@ -29,6 +31,9 @@ struct AppState {
     gtk::GObjectPtr<WebKitWebContext> context;
     std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
     std::optional<Error> setup_error;
+    std::string invoke_key;     // this run's; only the bridge reads it
+    std::string bridge_script;  // rendered with the key
+    gtk::CallObserver call_observer = nullptr;
 };
 
 }  // namespace shell::detail

@@ -20,6 +20,7 @@ class MainWindow(unittest.TestCase):
                 window = wait_for(lambda: display.windows_of(app.pid), what="the window")[0]
                 self.assertEqual(len(display.windows_of(app.pid)), 1)
                 self.assertIn('"TavuPOS Demo"', display.property(window, "WM_NAME"))
+                self.assertIn("Icon (32 x 32)", display.property(window, "_NET_WM_ICON"))
                 state = display.property(window, "_NET_WM_STATE")
                 self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
                 self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)

@@ -92,10 +92,31 @@ TEST(Manifest, HoldsTheProductsIdentity) {
     EXPECT_EQ(m.package_info.description.size(), 85u);
     EXPECT_EQ(m.package_info.package_name, "tavupos-demo");
 
+    // The shell's whole catalogue, with nothing granted.
+    EXPECT_EQ(m.access_control.manifests.size(), 10u);
+    EXPECT_TRUE(m.access_control.grants.allowed_commands.empty());
+    EXPECT_FALSE(m.access_control.grants.remote_access);
+
     EXPECT_FALSE(m.app_icon.has_value());
     EXPECT_FALSE(m.global_scripts.has_value());
     ASSERT_NE(m.assets, nullptr);
     EXPECT_EQ(m.assets->list().size(), 2u);
+}
+
+TEST(Manifest, CarriesTheProductIconAsTheDefaultWindowIcon) {
+    const shell::AppManifest m = manifest::build_manifest(manifest::embedded_assets());
+    ASSERT_TRUE(m.default_window_icon.has_value());
+    const shell::Icon& icon = *m.default_window_icon;
+    ASSERT_EQ(icon.width, 32u);
+    ASSERT_EQ(icon.height, 32u);
+    ASSERT_EQ(icon.rgba.size(), 32u * 32u * 4u);
+    auto pixel = [&](int x, int y) { return &icon.rgba[(y * 32 + x) * 4]; };
+    EXPECT_EQ(pixel(0, 0)[3], 0) << "the rounded corner is transparent";
+    // The red square's edge, in RGBA order.
+    const std::uint8_t* edge = pixel(1, 16);
+    EXPECT_EQ(edge[3], 255);
+    EXPECT_GT(edge[0], 0xC0);
+    EXPECT_LT(edge[2], 0x60);
 }
 
 TEST(Manifest, AnUnparsableVersionIsFatal) {

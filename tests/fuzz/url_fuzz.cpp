@@ -1,0 +1,66 @@
+// libFuzzer target for url::parse. Besides crashes and sanitizer reports it checks that the
+// offsets stay ordered inside the text, that host() agrees with host_kind(), and that the text
+// parses back to the same URL. An input with a newline is also tried as "base\ninput"
+// (the parser drops newlines, so no URL needs one).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "url/url.h"
+
+namespace {
+
+void require(bool ok, const char* what, std::string_view text) {
+    if (ok) return;
+    std::fprintf(stderr, "url_fuzz: %s: \"%.*s\"\n", what, static_cast<int>(text.size()),
+                 text.data());
+    std::abort();
+}
+
+void check(const url::Url& u) {
+    const std::string_view text = u.text();
+    require(u.scheme_end() > 0 && u.scheme_end() < u.username_end() &&
+                u.username_end() <= u.host_start() && u.host_start() <= u.host_end() &&
+                u.host_end() <= u.pathname_start() && u.pathname_start() <= u.search_start() &&
+                u.search_start() <= u.hash_start() && u.hash_start() <= text.size(),
+            "offsets out of order", text);
+    require(text[u.scheme_end()] == ':', "no ':' after the scheme", text);
+    require(u.host().has_value() == (u.host_kind() != url::HostKind::none),
+            "host() disagrees with host_kind()", text);
+    if (u.host_kind() == url::HostKind::ipv6) {
+        require(u.host()->starts_with('[') && u.host()->ends_with(']'), "IPv6 without brackets",
+                text);
+    }
+    // Every getter is a view into the text.
+    for (const std::string_view part :
+         {u.scheme(), u.username(), u.password(), u.port(), u.pathname(), u.search(), u.hash()}) {
+        require(part.empty() || (part.data() >= text.data() &&
+                                 part.data() + part.size() <= text.data() + text.size()),
+                "a getter points outside the text", text);
+    }
+    const auto again = url::parse(text);
+    require(again.has_value(), "the text does not parse", text);
+    require(again->text() == text, "the text does not parse to itself", text);
+    require(again->host_kind() == u.host_kind() && again->host_start() == u.host_start() &&
+                again->host_end() == u.host_end() &&
+                again->pathname_start() == u.pathname_start() &&
+                again->search_start() == u.search_start() && again->hash_start() == u.hash_start(),
+            "the text parses to other offsets", text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (const auto u = url::parse(input)) check(*u);
+    if (const std::size_t newline = input.find('\n'); newline != std::string_view::npos) {
+        if (const auto base = url::parse(input.substr(0, newline))) {
+            check(*base);
+            if (const auto u = url::parse(input.substr(newline + 1), &*base)) check(*u);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+// UTS #46 ToASCII through ICU (uidna_openUTS46 / uidna_nameToASCII_UTF8).
+#include <unicode/uidna.h>
+#include <unicode/uversion.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "url/idna.h"
+
+namespace url::detail {
+namespace {
+
+struct UidnaClose {
+    void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// ICU documents a UIDNA as immutable once opened, so all threads share this one.
+const UIDNA* uts46() {
+    static const std::unique_ptr<UIDNA, UidnaClose> instance = [] {
+        // CheckBidi and CheckJoiners on; Transitional_Processing off in both directions.
+        // UseSTD3ASCIIRules stays off: the caller checks forbidden domain code points instead.
+        constexpr uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                     UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                     UIDNA_NONTRANSITIONAL_TO_UNICODE;
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* idna = uidna_openUTS46(options, &status);
+        // Only missing ICU data fails here; every non-ASCII domain then fails to parse.
+        if (U_FAILURE(status)) idna = nullptr;
+        return std::unique_ptr<UIDNA, UidnaClose>(idna);
+    }();
+    return instance.get();
+}
+
+// ICU always runs the checks that the URL Standard turns off; their error bits are dropped.
+constexpr uint32_t kIgnoredErrors =
+    // VerifyDnsLength=false
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    // CheckHyphens=false
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+#if U_ICU_VERSION_MAJOR_NUM < 74
+// UTS #46 for Unicode 15.1 dropped the exceptions it had kept for IDNA2003 and maps U+1E9E to
+// U+00DF instead of "ss"; ICU's own table follows from ICU 74 on. For older ICU these are the
+// code points whose status moved from disallowed (or, for U+1E9E, from another mapping) to
+// mapped or ignored, checked against the current IdnaMappingTable. Mapping is the first step
+// of UTS #46 processing and works code point by code point, so doing it ahead of ICU gives the
+// same result. (U+1806 became valid, which cannot be done this way; it stays rejected.)
+struct Remap {
+    char32_t first;
+    char32_t last;
+    char32_t to;  // the mapping of `first`, the others follow in order; 0: ignored
+};
+constexpr Remap kRemaps[] = {
+    {0x04C0, 0x04C0, 0x04CF},    {0x10A0, 0x10C5, 0x2D00},   {0x115F, 0x1160, 0},
+    {0x17B4, 0x17B5, 0},         {0x180E, 0x180E, 0},        {0x1E9E, 0x1E9E, 0x00DF},
+    {0x2061, 0x2063, 0},         {0x206A, 0x206F, 0},        {0x2132, 0x2132, 0x214E},
+    {0x2183, 0x2183, 0x2184},    {0x3164, 0x3164, 0},        {0xFFA0, 0xFFA0, 0},
+    {0x1D173, 0x1D17A, 0},       {0x2F868, 0x2F868, 0x36FC}, {0x2F874, 0x2F874, 0x5F53},
+    {0x2F91F, 0x2F91F, 0x243AB}, {0x2F95F, 0x2F95F, 0x7AEE}, {0x2F9BF, 0x2F9BF, 0x45D7},
+};
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The well-formed UTF-8 sequence at the start of `s` and its length, or {0, 0}.
+std::pair<char32_t, std::size_t> decode_utf8(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, min = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (s.size() < length) return {0, 0};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+    return {c, length};
+}
+
+// `domain` with kRemaps applied; false when none applies.
+bool remap(std::string_view domain, std::string& mapped) {
+    bool changed = false;
+    for (std::size_t i = 0; i < domain.size();) {
+        const auto [c, length] = static_cast<unsigned char>(domain[i]) < 0x80
+                                     ? std::pair<char32_t, std::size_t>{0, 0}
+                                     : decode_utf8(domain.substr(i));
+        const Remap* hit = nullptr;
+        for (const Remap& r : kRemaps) {
+            if (length != 0 && c >= r.first && c <= r.last) hit = &r;
+        }
+        if (hit == nullptr) {
+            // ASCII, ill-formed bytes (ICU rejects them) and every other code point as they are.
+            const std::size_t n = length == 0 ? 1 : length;
+            if (changed) mapped.append(domain.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (!changed) {
+            mapped.assign(domain.substr(0, i));
+            changed = true;
+        }
+        if (hit->to != 0) append_utf8(hit->to + (c - hit->first), mapped);
+        i += length;
+    }
+    return changed;
+}
+#endif
+
+}  // namespace
+
+bool unicode_to_ascii(std::string_view domain, std::string& out) {
+    const UIDNA* idna = uts46();
+    if (idna == nullptr || domain.size() > INT32_MAX / 4) return false;
+#if U_ICU_VERSION_MAJOR_NUM < 74
+    std::string mapped;
+    if (remap(domain, mapped)) domain = mapped;
+#endif
+    const std::size_t start = out.size();
+    // Punycode is rarely longer than the UTF-8 it replaces, but mapping can expand a code point
+    // into many; ICU reports the needed size and the second attempt fits.
+    int32_t capacity = static_cast<int32_t>(domain.size()) * 2 + 32;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(start + static_cast<std::size_t>(capacity));
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        const int32_t length =
+            uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                   out.data() + start, capacity, &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            capacity = length;
+            continue;
+        }
+        if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) break;
+        out.resize(start + static_cast<std::size_t>(length));
+        return true;
+    }
+    out.resize(start);
+    return false;
+}
+
+}  // namespace url::detail

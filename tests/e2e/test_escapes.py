@@ -141,7 +141,10 @@ class Runner:
             outcome.problems.append(f"browser expected {expected or 'nothing'}")
         foreign = self.documents(request_mark, lambda r: r.scheme != "https" or r.host != DEMO_HOST)
         if foreign:
-            outcome.problems.append("foreign page loaded in the window")
+            # Even when the page then stays, the foreign host has had the request (a form's
+            # body included): the refusal came too late.
+            outcome.problems.append("the foreign host was sent the top-level request"
+                                    if stayed else "foreign page loaded in the window")
         error_page = not stayed and self.app.fraction(WHITE, shot) > 0.9
         if attempt.lands == "stays-or-error" and not (stayed or error_page):
             outcome.problems.append("neither the hostile page nor an error page")
@@ -169,8 +172,11 @@ class Runner:
             (not r.dest and r.headers.get("accept", "").startswith("text/html")))]
 
     def describe_window(self, stayed, foreign, since, shot):
+        where = ", ".join(f"{r.method} {r.scheme}://{r.host}{r.path}" for r in foreign)
+        if foreign and stayed:
+            return "stayed, but the page was requested: " + where
         if foreign:
-            return "LEFT for " + ", ".join(f"{r.scheme}://{r.host}{r.path}" for r in foreign)
+            return "LEFT for " + where
         if stayed:
             return "stayed on the hostile page"
         if self.app.process.poll() is not None:

@@ -149,7 +149,9 @@ class Road(unittest.TestCase):
         app.click(x + width // 2, y + 5 * height // 6)
         app.launcher_buttons()
         documents = [str(r) for r in self.server.requests(self.mark) if r.dest == "document"]
-        self.assertEqual(len(documents), documents_before, documents)
+        self.assertEqual(documents[documents_before:], [],
+                         "pages requested after the demo page (a refused link must not even be "
+                         "requested from its host)")
         self.assertEqual(self.browser_calls(), [[FOREIGN_LINK], [BLANK_LINK]])
 
     def test_closing_the_window_ends_with_status_0_and_leaves_no_process(self):

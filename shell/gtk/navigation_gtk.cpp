@@ -3,13 +3,16 @@
 // WebKitGTK 4.1 asks for a navigation before it starts, in whatever frame it happens, and does
 // not say which frame that is; only the decision on a response says whether it is the main
 // frame's document. So:
-//  - http and https navigations are let through at first and put to the navigation hook when
-//    the main frame's response arrives; a refused one never commits, so the page stays, and a
-//    sub-frame's address is never put to the hook (so never handed to a browser);
+//  - navigations that get a response (http, https, data:, blob: and the shell's own scheme) are
+//    let through at first and put to the navigation hook when the main frame's response
+//    arrives; a refused one never commits, so the page stays, and a sub-frame's address is
+//    never put to the hook (so never handed to a browser). The cost: a refused http(s)
+//    navigation has been requested from its host by then;
 //  - a main-frame http(s) load that fails before any response (no connection, a bad
 //    certificate) is put to the hook too, instead of showing WebKit's error page;
-//  - every other scheme is put to the hook at the navigation itself, in every frame, since
-//    some (about:) never get a response decision.
+//  - every other scheme gets no response decision (about:blank never does), so it is put to
+//    the hook at the navigation itself, in every frame; about:srcdoc, a frame's inline
+//    document, is no address of its own and is let through.
 #include "shell/gtk/navigation_gtk.h"
 
 #include <memory>
@@ -17,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/local_origin.h"
 #include "url/url.h"
 
 namespace shell::gtk {
@@ -27,6 +31,11 @@ namespace {
 
 bool is_network_scheme(std::string_view scheme) {
     return scheme == "http" || scheme == "https";
+}
+
+// Schemes whose loads reach a response decision, where the main frame can be told apart.
+bool decided_at_response(std::string_view scheme) {
+    return is_network_scheme(scheme) || scheme == "data" || scheme == "blob" || scheme == kScheme;
 }
 
 // An address the engine reports that does not parse is allowed without asking.
@@ -98,7 +107,8 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
             const char* uri =
                 webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             std::optional<url::Url> target = uri != nullptr ? url::parse(uri) : std::nullopt;
-            if (!target || is_network_scheme(target->scheme())) return FALSE;  // decided later
+            if (!target || decided_at_response(target->scheme())) return FALSE;  // decided later
+            if (target->text() == "about:srcdoc") return FALSE;
             if (window.on_navigation == nullptr || window.on_navigation(*target)) {
                 webkit_policy_decision_use(decision);
             } else {
@@ -122,7 +132,7 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
             const char* uri =
                 webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
             std::optional<url::Url> target = uri != nullptr ? url::parse(uri) : std::nullopt;
-            if (!target || !is_network_scheme(target->scheme())) return FALSE;  // asked before
+            if (!target || !decided_at_response(target->scheme())) return FALSE;  // asked before
             if (allowed_by_hook(window, uri)) return FALSE;  // WebKit's own handling goes on
             webkit_policy_decision_ignore(decision);
             return TRUE;

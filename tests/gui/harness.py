@@ -8,7 +8,9 @@ import time
 
 
 class Display:
-    """Xvfb with openbox; GTK cannot maximize a window without a window manager."""
+    """Xvfb with openbox (GTK cannot maximize a window without a window manager) and a session
+    bus, as a desktop has: without one GLib autolaunches a bus, and accessibility services with
+    it, that outlive the program under test."""
 
     def __init__(self, width=1920, height=1080):
         self.width, self.height = width, height
@@ -28,6 +30,10 @@ class Display:
         self.env.update(HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
                         XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
         self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
@@ -35,9 +41,10 @@ class Display:
         return self
 
     def __exit__(self, *exc):
-        for process in (self.wm, self.xvfb):
+        for process in (self.wm, self.bus, self.xvfb):
             process.terminate()
             process.wait(10)
+        self.bus.stdout.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def x(self, *command, check=False):

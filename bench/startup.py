@@ -85,19 +85,6 @@ def command_for(program, args, page_dir, profile_dir):
     return [CHROMIUM, *CHROMIUM_FLAGS, f"--user-data-dir={profile_dir}", f"--app={url}"]
 
 
-def start_session_bus(display):
-    """A session bus for the display, as a desktop session has one. Without it GLib starts a
-    private bus and the accessibility bus inside every program's own process tree."""
-    if shutil.which("dbus-daemon") is None:
-        print("note: no dbus-daemon; each program's tree will include a bus of its own")
-        return None
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           env=display.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True)
-    display.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    return bus
-
-
 def process_tree_memory(root_pid):
     """PSS and RSS (kB) summed over every process below root_pid, and their names."""
     children = {}
@@ -186,14 +173,8 @@ def main():
             with open(os.path.join(rc_dir, "rc.xml"), "w") as rc:
                 rc.write(OPENBOX_RC)
             display.x("openbox", "--reconfigure", check=True)
-            bus = start_session_bus(display)
             time.sleep(0.5)
-            try:
-                run_rounds(args, display, page_dir, runs)
-            finally:
-                if bus is not None:
-                    bus.terminate()
-                    bus.wait(10)
+            run_rounds(args, display, page_dir, runs)
     finally:
         shutil.rmtree(page_dir, ignore_errors=True)
 

@@ -1,7 +1,7 @@
 """Inside a fresh network and mount namespace: make the test's https server the demo host.
 
-Only this process's namespaces change: loopback comes up, /tmp becomes a fresh tmpfs, and
-/etc/hosts and the system CA bundle are replaced by bind mounts (Debian's GnuTLS, which WebKit
+Only this process's namespaces change: loopback comes up, the X servers' keymap folder becomes a
+fresh tmpfs, and /etc/hosts and the system CA bundle are replaced by bind mounts (Debian's GnuTLS, which WebKit
 uses, trusts that one file).
 """
 
@@ -39,10 +39,9 @@ def _run(*command):
 def prepare():
     """Sets the namespace up; the caller must already be alone in a new net+mount namespace."""
     _run("mount", "--make-rprivate", "/")
-    # X servers in other namespaces pick display :0 too (their abstract sockets never meet
-    # ours), and would otherwise share their lock, socket path and compiled keymap files with
-    # ours: a /tmp and a keymap folder of our own.
-    _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
+    # /tmp stays shared (the project and its build may well live under it), so the X servers'
+    # lock files keep every namespace on a display number of its own; their compiled keymaps
+    # get a folder of this namespace's own all the same.
     if os.path.isdir(XKB_OUTPUT):
         _run("mount", "-t", "tmpfs", "-o", "mode=755", "tmpfs", XKB_OUTPUT)
     _run("ip", "link", "set", "lo", "up")

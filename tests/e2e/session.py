@@ -79,23 +79,14 @@ class World:
             self.display = start_display()
             self.runtime_dir = os.path.join(self.folder, "runtime")
             os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
-            self.bus = self._start_session_bus()
+            # The display comes with a desktop session's bus: without one, GTK would autolaunch
+            # a bus (and the accessibility bus with it) from the app, and those would outlive it.
+            self.bus = self.display.bus
+            self.bus_address = self.display.env["DBUS_SESSION_BUS_ADDRESS"]
         except BaseException:
             self.server.close()
             raise
         self.managed = {self.display.xvfb.pid, self.display.wm.pid, self.bus.pid}
-
-    def _start_session_bus(self):
-        """A desktop session's bus. Without one, GTK would autolaunch a bus (and the
-        accessibility bus with it) from the app itself, and those would outlive the app."""
-        env = dict(self.display.env, XDG_RUNTIME_DIR=self.runtime_dir)
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               text=True)
-        self.bus_address = bus.stdout.readline().strip()
-        if not self.bus_address:
-            raise AssertionError("dbus-daemon did not start")
-        return bus
 
     def session_services(self):
         """Processes of the desktop session (the bus and what it started), not of the app."""

@@ -73,6 +73,33 @@ class Display:
         return parse_ppm(ppm)
 
 
+class Launched:
+    """A program started on the display, ended at the latest when the block is left."""
+
+    def __init__(self, display, command, env=None):
+        self.display = display
+        self.process = subprocess.Popen(command, env=env or display.env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=display.home)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+    def window(self):
+        """Its first visible top-level window, once there is one."""
+        return wait_for(lambda: self.display.windows_of(self.process.pid), what="the window")[0]
+
+    def close(self, window):
+        """Closes the window as a user would; then the exit status, stdout and stderr."""
+        self.display.x("wmctrl", "-i", "-c", str(window), check=True)
+        out, err = self.process.communicate(timeout=30)
+        return self.process.returncode, out.decode(), err.decode()
+
+
 def parse_ppm(data):
     fields, pos = [], 0
     while len(fields) < 4:

@@ -2,12 +2,11 @@
 system browser, exactly once, and the window stays where it is; other schemes open nothing."""
 
 import os
-import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import Display, count_colour, wait_for
+from harness import Display, Launched, count_colour, wait_for
 
 BINARY = os.environ["TAVU_NAVIGATION_BINARY"]
 PAGE_GREEN = (0x10, 0xC0, 0x10)
@@ -38,8 +37,6 @@ class LeavingThePage(unittest.TestCase):
                 script.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{log}'\n")
             os.chmod(stub, 0o755)
             env = dict(display.env, PATH=stub_dir + ":" + os.environ["PATH"])
-            app = subprocess.Popen([BINARY], env=env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, cwd=display.home)
 
             def opened():
                 try:
@@ -52,8 +49,8 @@ class LeavingThePage(unittest.TestCase):
                 shot = display.screenshot()
                 return count_colour(shot, PAGE_GREEN, step=8) > 20000
 
-            try:
-                window = wait_for(lambda: display.windows_of(app.pid), what="the window")[0]
+            with Launched(display, [BINARY], env) as app:
+                window = app.window()
                 wait_for(page_shown, what="the test page")
                 expected = []
                 for name, (x, y), address in ESCAPES:
@@ -70,15 +67,10 @@ class LeavingThePage(unittest.TestCase):
                 time.sleep(1.5)
                 self.assertEqual(opened(), expected)
                 self.assertTrue(page_shown(), "the page is gone after the non-https attempts")
-                self.assertEqual(display.windows_of(app.pid), [window])
-                display.x("wmctrl", "-i", "-c", str(window), check=True)
-                out, err = app.communicate(timeout=30)
-            finally:
-                if app.poll() is None:
-                    app.kill()
-                    app.wait()
-            self.assertEqual(app.returncode, 0)
-            self.assertEqual(err.decode(), "")
+                self.assertEqual(display.windows_of(app.process.pid), [window])
+                status, _, err = app.close(window)
+            self.assertEqual(status, 0)
+            self.assertEqual(err, "")
 
 
 if __name__ == "__main__":

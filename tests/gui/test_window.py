@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import Display, count_colour, wait_for
+from harness import Display, Launched, count_colour, wait_for
 
 BINARY = os.environ["TAVU_BINARY"]
 PAGE_BACKGROUND = (0xFA, 0xF8, 0xF5)
@@ -13,53 +13,45 @@ LOGO_RED = (0xE5, 0x2B, 0x2B)
 
 class MainWindow(unittest.TestCase):
     def test_opens_one_maximized_window_on_the_page_and_exits_0_when_closed(self):
-        with Display() as display:
-            app = subprocess.Popen([BINARY], env=display.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, cwd=display.home)
-            try:
-                window = wait_for(lambda: display.windows_of(app.pid), what="the window")[0]
-                self.assertEqual(len(display.windows_of(app.pid)), 1)
-                self.assertIn('"TavuPOS Demo"', display.property(window, "WM_NAME"))
-                self.assertIn("Icon (32 x 32)", display.property(window, "_NET_WM_ICON"))
-                state = display.property(window, "_NET_WM_STATE")
-                self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
-                self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
-                # Maximized means the full screen width and nearly all its height (openbox
-                # keeps a title bar).
-                _, _, width, height = display.geometry(window)
-                self.assertEqual(width, display.width)
-                self.assertGreater(height, display.height - 60)
+        with Display() as display, Launched(display, [BINARY]) as app:
+            window = app.window()
+            self.assertEqual(len(display.windows_of(app.process.pid)), 1)
+            self.assertIn('"TavuPOS Demo"', display.property(window, "WM_NAME"))
+            self.assertIn("Icon (32 x 32)", display.property(window, "_NET_WM_ICON"))
+            state = display.property(window, "_NET_WM_STATE")
+            self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
+            self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
+            # Maximized means the full screen width and nearly all its height (openbox
+            # keeps a title bar).
+            _, _, width, height = display.geometry(window)
+            self.assertEqual(width, display.width)
+            self.assertGreater(height, display.height - 60)
 
-                # The page is drawn: its background fills most of the window and the logo's
-                # red stands in the brand line.
-                def drawn():
-                    shot = display.screenshot()
-                    background = count_colour(shot, PAGE_BACKGROUND, step=8)
-                    red = count_colour(shot, LOGO_RED, step=2)
-                    return shot if background > 0.6 * (1920 * 1080 / 64) and red > 100 else None
+            # The page is drawn: its background fills most of the window and the logo's
+            # red stands in the brand line.
+            def drawn():
+                shot = display.screenshot()
+                background = count_colour(shot, PAGE_BACKGROUND, step=8)
+                red = count_colour(shot, LOGO_RED, step=2)
+                return shot if background > 0.6 * (1920 * 1080 / 64) and red > 100 else None
 
-                wait_for(drawn, what="the launcher page to be drawn")
+            wait_for(drawn, what="the launcher page to be drawn")
 
-                # Restored, it has its inner size; it cannot be made smaller than the minimum.
-                display.x("wmctrl", "-i", "-r", str(window), "-b",
-                          "remove,maximized_vert,maximized_horz", check=True)
-                wait_for(lambda: display.geometry(window)[2:] == (1366, 768),
-                         what="the restored size 1366x768")
-                display.x("xdotool", "windowsize", str(window), "800", "500", check=True)
-                display.x("xdotool", "sync")
-                wait_for(lambda: display.geometry(window)[2:] == (1024, 640),
-                         what="the size clamped to 1024x640")
-                self.assertEqual(len(display.windows_of(app.pid)), 1)
+            # Restored, it has its inner size; it cannot be made smaller than the minimum.
+            display.x("wmctrl", "-i", "-r", str(window), "-b",
+                      "remove,maximized_vert,maximized_horz", check=True)
+            wait_for(lambda: display.geometry(window)[2:] == (1366, 768),
+                     what="the restored size 1366x768")
+            display.x("xdotool", "windowsize", str(window), "800", "500", check=True)
+            display.x("xdotool", "sync")
+            wait_for(lambda: display.geometry(window)[2:] == (1024, 640),
+                     what="the size clamped to 1024x640")
+            self.assertEqual(len(display.windows_of(app.process.pid)), 1)
 
-                display.x("wmctrl", "-i", "-c", str(window), check=True)
-                out, err = app.communicate(timeout=30)
-            finally:
-                if app.poll() is None:
-                    app.kill()
-                    app.wait()
-            self.assertEqual(app.returncode, 0)
-            self.assertEqual(err.decode(), "")
-            self.assertEqual(out.decode(), "")
+            status, out, err = app.close(window)
+            self.assertEqual(status, 0)
+            self.assertEqual(err, "")
+            self.assertEqual(out, "")
 
 
 class StartUpFailure(unittest.TestCase):

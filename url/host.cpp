@@ -13,37 +13,6 @@ namespace {
 
 constexpr int kEof = -1;
 
-// https://url.spec.whatwg.org/#forbidden-host-code-point
-constexpr bool is_forbidden_host_code_point(unsigned char c) {
-    switch (c) {
-        case 0x00:
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
-
-// https://url.spec.whatwg.org/#forbidden-domain-code-point
-constexpr bool is_forbidden_domain_code_point(unsigned char c) {
-    return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
-
 // Any value above 2^32 fails every caller; parts grow no further than this so they never wrap.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 40;
 
@@ -385,7 +354,7 @@ bool parse_opaque_host(std::string_view input, std::string& out) {
     // 1. If input contains a forbidden host code point, host-invalid-code-point validation
     //    error, return failure.
     for (const char c : input) {
-        if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return false;
+        if (kForbiddenHost.contains(static_cast<unsigned char>(c))) return false;
     }
     // 2.-3. (validation errors only)
     // 4. Return the result of running UTF-8 percent-encode on input using the C0 control
@@ -419,7 +388,7 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
     // 4. If result contains a forbidden domain code point, domain-invalid-code-point
     //    validation error, return failure.
     const bool valid = !result.empty() && std::none_of(result.begin(), result.end(), [](char c) {
-        return is_forbidden_domain_code_point(static_cast<unsigned char>(c));
+        return kForbiddenDomain.contains(static_cast<unsigned char>(c));
     });
     if (!valid) out.resize(start);
     // 5. Return result.

@@ -26,7 +26,9 @@
 #include <string>
 #include <string_view>
 
+#include "url/dot_segments.h"
 #include "url/host.h"
+#include "url/parser.h"
 #include "url/percent_encode.h"
 #include "url/url.h"
 
@@ -37,13 +39,12 @@ using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_alphanumeric;
 using detail::is_ascii_digit;
+using detail::is_double_dot_segment;
+using detail::is_single_dot_segment;
+using detail::kMaxInput;
 using detail::percent_encode;
 
 constexpr int kEof = -1;
-
-// The offsets are 32-bit; this keeps the serialised text below 4 GiB whatever the encoding
-// and IDNA expand.
-constexpr std::size_t kMaxInput = std::size_t{256} << 20;
 
 enum class State : std::uint8_t {
     scheme_start,
@@ -122,25 +123,6 @@ constexpr bool starts_with_windows_drive_letter(std::string_view s) {
     //    U+0023 (#).
     return s.size() >= 2 && is_windows_drive_letter(s.substr(0, 2)) &&
            (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
-}
-
-constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != lower[i]) return false;
-    }
-    return true;
-}
-
-// https://url.spec.whatwg.org/#single-dot-path-segment
-constexpr bool is_single_dot_segment(std::string_view s) {
-    return s == "." || equals_ignoring_ascii_case(s, "%2e");
-}
-
-// https://url.spec.whatwg.org/#double-dot-path-segment
-constexpr bool is_double_dot_segment(std::string_view s) {
-    return s == ".." || equals_ignoring_ascii_case(s, ".%2e") ||
-           equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 }  // namespace
@@ -1137,8 +1119,12 @@ void Parser::finish() {
     }
 }
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
+namespace detail {
+
+std::optional<Url> run_state_machine(std::string_view input, const Url* base) {
     return Parser(input, base).run();
 }
+
+}  // namespace detail
 
 }  // namespace url

@@ -1,7 +1,20 @@
-// The Url's component getters: https://url.spec.whatwg.org/#urlutils-members
+// url::parse, and the Url's component getters: https://url.spec.whatwg.org/#urlutils-members
 #include "url/url.h"
 
+#include "url/fast_path.h"
+#include "url/parser.h"
+
 namespace url {
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+    // Most URLs are already in normal form, which one pass can check; the state machine takes
+    // the rest. The fast path ignores the base, so it keeps the base's share of the size limit.
+    const std::size_t base_size = base != nullptr ? base->text().size() : 0;
+    if (input.size() + base_size <= detail::kMaxInput) {
+        if (auto url = detail::parse_normal_form(input)) return url;
+    }
+    return detail::run_state_machine(input, base);
+}
 
 std::string_view Url::username() const {
     // The user name starts after "://"; with a null host there is none.

@@ -1,7 +1,8 @@
 // libFuzzer target for url::parse. Besides crashes and sanitizer reports it checks that the
-// offsets stay ordered inside the text, that host() agrees with host_kind(), and that the text
-// parses back to the same URL. An input with a newline is also tried as "base\ninput"
-// (the parser drops newlines, so no URL needs one).
+// offsets stay ordered inside the text, that host() agrees with host_kind(), that the text
+// parses back to the same URL, and that wherever the fast path for URLs in normal form accepts
+// an input, the full state machine gives the same Url. An input with a newline is also tried as
+// "base\ninput" (the parser drops newlines, so no URL needs one).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "url/fast_path.h"
+#include "url/parser.h"
 #include "url/url.h"
 
 namespace {
@@ -18,6 +21,15 @@ void require(bool ok, const char* what, std::string_view text) {
     std::fprintf(stderr, "url_fuzz: %s: \"%.*s\"\n", what, static_cast<int>(text.size()),
                  text.data());
     std::abort();
+}
+
+// The fast path's answer, if it has one, is the state machine's.
+void check_fast_path(std::string_view input, const url::Url* base) {
+    const auto fast = url::detail::parse_normal_form(input);
+    if (!fast) return;
+    const auto full = url::detail::run_state_machine(input, base);
+    require(full.has_value(), "the fast path accepts what the state machine refuses", input);
+    require(*full == *fast, "the fast path and the state machine disagree", input);
 }
 
 void check(const url::Url& u) {
@@ -49,6 +61,8 @@ void check(const url::Url& u) {
                 again->pathname_start() == u.pathname_start() &&
                 again->search_start() == u.search_start() && again->hash_start() == u.hash_start(),
             "the text parses to other offsets", text);
+    // The text is in normal form, so the fast path takes most of these.
+    check_fast_path(text, nullptr);
 }
 
 }  // namespace
@@ -56,10 +70,12 @@ void check(const url::Url& u) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (const auto u = url::parse(input)) check(*u);
+    check_fast_path(input, nullptr);
     if (const std::size_t newline = input.find('\n'); newline != std::string_view::npos) {
         if (const auto base = url::parse(input.substr(0, newline))) {
             check(*base);
             if (const auto u = url::parse(input.substr(newline + 1), &*base)) check(*u);
+            check_fast_path(input.substr(newline + 1), &*base);
         }
     }
     return 0;

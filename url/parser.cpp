@@ -21,6 +21,7 @@
 // runs with a URL or a state override, and the only encoding is UTF-8: steps that exist only
 // for those are left out, and so are validation errors that are not failures.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 namespace url {
 namespace {
 
+using detail::append_percent_encoded;
 using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_alphanumeric;
@@ -125,6 +127,39 @@ constexpr bool starts_with_windows_drive_letter(std::string_view s) {
            (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
 }
 
+// What a byte does in the runs of the speed-ups in Parser: copied, percent-encoded, or left for
+// the state's own steps (the run stops before it). One table per state and kind of URL, so
+// that each byte costs one look-up.
+enum class Run : std::uint8_t { copy, encode, stop };
+
+class RunTable {
+  public:
+    constexpr RunTable(const detail::EncodeSet& encoded, std::string_view stops) {
+        for (int c = 0; c < 256; ++c) {
+            actions_[c] = encoded.contains(static_cast<unsigned char>(c)) ? Run::encode : Run::copy;
+        }
+        for (const char c : stops) actions_[static_cast<unsigned char>(c)] = Run::stop;
+    }
+    [[nodiscard]] constexpr Run operator[](unsigned char c) const { return actions_[c]; }
+
+  private:
+    std::array<Run, 256> actions_{};
+};
+
+// The authority and host states append to a buffer, which encodes nothing; a special URL's
+// "\\" acts as "/".
+constexpr detail::ByteSet kNothing{};
+constexpr RunTable kSpecialAuthorityRun{kNothing, "@/?#\\"};
+constexpr RunTable kAuthorityRun{kNothing, "@/?#"};
+constexpr RunTable kSpecialHostRun{kNothing, ":[]/?#\\"};
+constexpr RunTable kHostRun{kNothing, ":[]/?#"};
+constexpr RunTable kSpecialPathRun{detail::kPathSet, "/?#\\"};
+constexpr RunTable kPathRun{detail::kPathSet, "/?#"};
+constexpr RunTable kOpaquePathRun{detail::kC0ControlSet, "?# "};
+constexpr RunTable kSpecialQueryRun{detail::kSpecialQuerySet, "#"};
+constexpr RunTable kQueryRun{detail::kQuerySet, "#"};
+constexpr RunTable kFragmentRun{detail::kFragmentSet, ""};
+
 }  // namespace
 
 class Parser {
@@ -163,29 +198,28 @@ class Parser {
     // Speed-ups for the branches that most code points take. Each runs such a branch for c
     // and then for every following code point that would take the same branch in the same
     // state, leaving pointer_ on the last one: the same as one run per code point, without
-    // going round the state machine for each.
+    // going round the state machine for each. The run ends before the first code point that
+    // `run` says the state's steps treat otherwise.
     //
-    // "Append c to buffer", while `takes_branch` holds for the next code point.
-    template <typename Pred>
-    void append_run_to_buffer(Pred takes_branch) {
+    // "Append c to buffer".
+    void append_run_to_buffer(const RunTable& run) {
         append_to_buffer();
-        while (pointer_ + 1 < size() && takes_branch(at(pointer_ + 1))) {
-            ++pointer_;
-            ++buffer_size_;
-        }
+        std::ptrdiff_t i = pointer_ + 1;
+        while (i < size() && run[at(i)] == Run::copy) ++i;
+        buffer_size_ += static_cast<std::size_t>(i - pointer_ - 1);
+        pointer_ = i - 1;
     }
-    // "UTF-8 percent-encode c using `set` and append the result", up to the first code point
-    // for which `ends_run` holds.
-    template <typename Pred>
-    void percent_encode_run(const detail::EncodeSet& set, Pred ends_run) {
+    // "UTF-8 percent-encode c using the run's percent-encode set and append the result".
+    void percent_encode_run(const RunTable& run) {
         const std::ptrdiff_t n = size();
         std::ptrdiff_t i = pointer_;
         std::ptrdiff_t plain = i;  // start of the bytes not written yet, none needing encoding
-        for (; i < n && !ends_run(at(i)); ++i) {
-            if (!set.contains(at(i))) continue;
+        for (;;) {
+            while (i < n && run[at(i)] == Run::copy) ++i;
+            if (i == n || run[at(i)] == Run::stop) break;
             out().append(input_.data() + plain, static_cast<std::size_t>(i - plain));
-            percent_encode(at(i), set, out());
-            plain = i + 1;
+            append_percent_encoded(at(i), out());
+            plain = ++i;
         }
         out().append(input_.data() + plain, static_cast<std::size_t>(i - plain));
         pointer_ = i - 1;
@@ -245,7 +279,11 @@ std::optional<Url> Parser::run() {
     // 2. If input contains any ASCII tab or newline, invalid-URL-unit validation error.
     // 3. Remove all ASCII tab or newline from input.
     const auto is_tab_or_newline = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
-    if (std::any_of(input_.begin(), input_.end(), is_tab_or_newline)) {
+    // (Three searches for one byte each: the library's memchr is many times faster on the
+    // common input, which has none, than one loop testing three.)
+    if (input_.find('\t') != std::string_view::npos ||
+        input_.find('\n') != std::string_view::npos ||
+        input_.find('\r') != std::string_view::npos) {
         stripped_.reserve(input_.size());
         for (const char c : input_) {
             if (!is_tab_or_newline(c)) stripped_ += c;
@@ -570,10 +608,7 @@ bool Parser::run_state() {
             }
             // 3. Otherwise, append c to buffer.
             else {
-                append_run_to_buffer([this](unsigned char next) {
-                    return next != '@' && next != '/' && next != '?' && next != '#' &&
-                           !(is_special() && next == '\\');
-                });
+                append_run_to_buffer(is_special() ? kSpecialAuthorityRun : kAuthorityRun);
             }
             return true;
 
@@ -618,10 +653,7 @@ bool Parser::run_state() {
                 // 2. If c is U+005D (]), then set insideBrackets to false.
                 if (c == ']') inside_brackets_ = false;
                 // 3. Append c to buffer.
-                append_run_to_buffer([this](unsigned char next) {
-                    return next != ':' && next != '[' && next != ']' && next != '/' &&
-                           next != '?' && next != '#' && !(is_special() && next == '\\');
-                });
+                append_run_to_buffer(is_special() ? kSpecialHostRun : kHostRun);
             }
             return true;
 
@@ -903,10 +935,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the path percent-encode set and append the
                 //    result to buffer.
-                percent_encode_run(detail::kPathSet, [this](unsigned char next) {
-                    return next == '/' || next == '?' || next == '#' ||
-                           (is_special() && next == '\\');
-                });
+                percent_encode_run(is_special() ? kSpecialPathRun : kPathRun);
             }
             return true;
         }
@@ -937,9 +966,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the C0 control percent-encode set and append
                 //    the result to url's path.
-                percent_encode_run(detail::kC0ControlSet, [](unsigned char next) {
-                    return next == '?' || next == '#' || next == ' ';
-                });
+                percent_encode_run(kOpaquePathRun);
             }
             return true;
 
@@ -968,8 +995,7 @@ bool Parser::run_state() {
             else {
                 // 1.-2. (validation errors only)
                 // 3. Append c to buffer.
-                percent_encode_run(is_special() ? detail::kSpecialQuerySet : detail::kQuerySet,
-                                   [](unsigned char next) { return next == '#'; });
+                percent_encode_run(is_special() ? kSpecialQueryRun : kQueryRun);
             }
             return true;
 
@@ -980,7 +1006,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the fragment percent-encode set and append
                 //    the result to url's fragment.
-                percent_encode_run(detail::kFragmentSet, [](unsigned char) { return false; });
+                percent_encode_run(kFragmentRun);
             }
             return true;
     }

@@ -56,15 +56,20 @@ inline constexpr ByteSet kForbiddenDomain = [] {
     return ByteSet{kForbiddenHost, std::string_view(more.data(), more.size())};
 }();
 
-// https://url.spec.whatwg.org/#utf-8-percent-encode, one byte at a time.
-inline void percent_encode(unsigned char c, const EncodeSet& set, std::string& out) {
-    if (!set.contains(c)) {
-        out.push_back(static_cast<char>(c));
-        return;
-    }
+// https://url.spec.whatwg.org/#percent-encode: "%" and the byte in two upper-case hex digits.
+inline void append_percent_encoded(unsigned char c, std::string& out) {
     constexpr std::string_view hex = "0123456789ABCDEF";
     const char encoded[3] = {'%', hex[c >> 4], hex[c & 0xF]};
     out.append(encoded, 3);
+}
+
+// https://url.spec.whatwg.org/#utf-8-percent-encode, one byte at a time.
+inline void percent_encode(unsigned char c, const EncodeSet& set, std::string& out) {
+    if (set.contains(c)) {
+        append_percent_encoded(c, out);
+    } else {
+        out.push_back(static_cast<char>(c));
+    }
 }
 
 constexpr bool is_ascii_digit(int c) {

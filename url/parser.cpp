@@ -72,8 +72,17 @@ enum class State : std::uint8_t {
     fragment,
 };
 
+constexpr detail::ByteSet kSchemeCodePoints = [] {
+    std::array<char, 65> more{'+', '-', '.'};
+    std::size_t size = 3;
+    for (int c = 0; c < 128; ++c) {
+        if (is_ascii_alphanumeric(c)) more[size++] = static_cast<char>(c);
+    }
+    return detail::ByteSet{detail::ByteSet{}, std::string_view(more.data(), size)};
+}();
+
 constexpr bool is_scheme_code_point(int c) {
-    return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+    return c != kEof && kSchemeCodePoints.contains(static_cast<unsigned char>(c));
 }
 
 // https://url.spec.whatwg.org/#special-scheme
@@ -338,11 +347,14 @@ bool Parser::run_state() {
             // 1. If c is an ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.), append
             //    c, lowercased, to buffer.
             if (is_scheme_code_point(c)) {
-                out() += ascii_lower(static_cast<char>(c));
                 // The same for the code points that follow, without going round the loop.
-                while (pointer_ + 1 < size() && is_scheme_code_point(at(pointer_ + 1))) {
-                    out() += ascii_lower(static_cast<char>(at(++pointer_)));
-                }
+                std::ptrdiff_t end = pointer_ + 1;
+                while (end < size() && is_scheme_code_point(at(end))) ++end;
+                const std::size_t from = out().size();
+                out().append(input_.data() + pointer_, static_cast<std::size_t>(end - pointer_));
+                std::transform(out().begin() + static_cast<std::ptrdiff_t>(from), out().end(),
+                               out().begin() + static_cast<std::ptrdiff_t>(from), ascii_lower);
+                pointer_ = end - 1;
             }
             // 2. Otherwise, if c is U+003A (:), then:
             else if (c == ':') {

@@ -1,9 +1,7 @@
 // A fast path beside the basic URL parser (parser.cpp) for the URL that comes up most: an
 // absolute http(s), ws(s) or ftp URL already written the way the URL serialiser writes it.
 // Parsing such an input gives back the input itself, so one pass checks it and finds the
-// component offsets, and one copy makes the text. Anything this pass does not accept goes
-// through the full state machine, which stays the reference: the unit tests and the fuzz target
-// compare the two on every input the fast path accepts.
+// component offsets, and one copy makes the text.
 //
 // Accepted, in this order and nothing else:
 //
@@ -24,12 +22,21 @@
 // Every percent-encode set holds the C0 controls, space and all bytes above U+007E, so the
 // accepted input has no leading or trailing C0 control or space, no tab or newline, and only
 // ASCII.
+//
+// When the scheme, host and port are in this form but a later path segment, the query or the
+// fragment is not, the state machine takes over at the start of that component: what comes
+// before it is what the state machine would have written by then, and it continues from there
+// exactly as if it had run from the start (the path, query and fragment states do not look
+// back at the input). An input whose scheme, host or port is not in this form goes through the
+// state machine from the start. The unit tests and the fuzz target hold url::parse, which
+// takes this path, to the state machine alone on every input.
 #include "url/fast_path.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "url/dot_segments.h"
 #include "url/parser.h"
@@ -69,7 +76,7 @@ constexpr SpecialScheme kSchemes[] = {
 
 }  // namespace
 
-std::optional<Url> parse_normal_form(std::string_view input) {
+std::optional<Handover> parse_normal_form_start(std::string_view input) {
     const std::size_t n = input.size();
     if (n > kMaxInput) return std::nullopt;
     const auto in = [&](std::size_t i, std::uint8_t bit) {
@@ -85,7 +92,6 @@ std::optional<Url> parse_normal_form(std::string_view input) {
         }
     }
     if (scheme == nullptr) return std::nullopt;
-    const auto scheme_end = static_cast<std::uint32_t>(scheme->prefix.size() - 3);
 
     // Host: up to ':', '/', '?', '#' or the end.
     const std::size_t host_start = scheme->prefix.size();
@@ -113,63 +119,91 @@ std::optional<Url> parse_normal_form(std::string_view input) {
         }
     }
     const std::size_t pathname_start = i;
+    // Anything else here belongs to a host or port the state machine has to parse.
+    if (i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') return std::nullopt;
+
+    // With an empty path the serialiser writes "/" where the path starts; the input has none.
+    const bool add_slash = i == n || input[i] != '/';
+    // The URL record for the input up to `end`, with that "/" where it belongs, for the state
+    // machine to continue on at `pointer` in `state`.
+    Handover result;
+    const auto hand_over = [&](std::size_t end, std::size_t pointer, Handover::State state) {
+        Url& url = result.url;
+        const auto shift = static_cast<std::uint32_t>(add_slash ? 1 : 0);
+        // Room for what the state machine appends, unless the URL is done.
+        if (state != Handover::State::done) url.text_.reserve(n + shift + 16);
+        if (add_slash) {
+            url.text_.reserve(n + shift);
+            url.text_.append(input, 0, pathname_start);
+            url.text_ += '/';
+            url.text_.append(input, pathname_start, end - pathname_start);
+        } else {
+            url.text_.assign(input.data(), end);
+        }
+        url.scheme_end_ = static_cast<std::uint32_t>(scheme->prefix.size() - 3);
+        url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
+        url.host_end_ = static_cast<std::uint32_t>(host_end);
+        url.pathname_start_ = static_cast<std::uint32_t>(pathname_start);
+        url.host_kind_ = HostKind::domain;
+        if (url.has_search_) url.search_start_ += shift;
+        if (url.has_hash_) url.hash_start_ += shift;
+        result.pointer = pointer;
+        result.state = state;
+        return std::move(result);
+    };
 
     // Path: segments up to '?', '#' or the end.
-    if (i < n && input[i] == '/') {
+    if (!add_slash) {
         for (;;) {
             const std::size_t segment_start = ++i;  // after the '/'
             while (i < n && in(i, kInSegment)) ++i;
             const std::string_view segment = input.substr(segment_start, i - segment_start);
-            if (is_single_dot_segment(segment) || is_double_dot_segment(segment)) {
-                return std::nullopt;
+            if ((i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') ||
+                is_single_dot_segment(segment) || is_double_dot_segment(segment)) {
+                // The state machine continues in the path state on the segment's first code
+                // point, with the "/" before it not written yet.
+                return hand_over(segment_start - 1, segment_start, Handover::State::path);
             }
             if (i == n || input[i] != '/') break;
         }
     }
-    // With an empty path the serialiser writes "/" here; the input has none.
-    const bool add_slash = i == pathname_start;
 
     // Query.
-    std::size_t search_start = std::string_view::npos;
     if (i < n && input[i] == '?') {
-        search_start = i++;
+        result.url.has_search_ = true;
+        result.url.search_start_ = static_cast<std::uint32_t>(i);
+        ++i;
         while (i < n && in(i, kInQuery)) ++i;
+        if (i < n && input[i] != '#') {
+            const std::size_t query_start = result.url.search_start_ + std::size_t{1};
+            return hand_over(query_start, query_start, Handover::State::query);
+        }
     }
 
     // Fragment.
-    std::size_t hash_start = std::string_view::npos;
     if (i < n && input[i] == '#') {
-        hash_start = i++;
+        result.url.has_hash_ = true;
+        result.url.hash_start_ = static_cast<std::uint32_t>(i);
+        ++i;
         while (i < n && in(i, kInFragment)) ++i;
+        if (i < n) {
+            const std::size_t fragment_start = result.url.hash_start_ + std::size_t{1};
+            return hand_over(fragment_start, fragment_start, Handover::State::fragment);
+        }
     }
 
-    // Anything left is a byte that some component would have changed, or that ends the host
-    // or port in a way the full parser has to handle.
-    if (i != n) return std::nullopt;
+    // All of the input is in normal form: the URL is done.
+    Handover done = hand_over(n, n, Handover::State::done);
+    Url& url = done.url;
+    if (!url.has_hash_) url.hash_start_ = static_cast<std::uint32_t>(url.text_.size());
+    if (!url.has_search_) url.search_start_ = url.hash_start_;
+    return done;
+}
 
-    Url url;
-    const auto shift = static_cast<std::uint32_t>(add_slash);
-    if (add_slash) {
-        url.text_.reserve(n + 1);
-        url.text_.append(input, 0, pathname_start);
-        url.text_ += '/';
-        url.text_.append(input, pathname_start);
-    } else {
-        url.text_.assign(input);
-    }
-    const auto size = static_cast<std::uint32_t>(url.text_.size());
-    url.scheme_end_ = scheme_end;
-    url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
-    url.host_end_ = static_cast<std::uint32_t>(host_end);
-    url.pathname_start_ = static_cast<std::uint32_t>(pathname_start);
-    url.has_hash_ = hash_start != std::string_view::npos;
-    url.hash_start_ = url.has_hash_ ? static_cast<std::uint32_t>(hash_start) + shift : size;
-    url.has_search_ = search_start != std::string_view::npos;
-    url.search_start_ =
-        url.has_search_ ? static_cast<std::uint32_t>(search_start) + shift : url.hash_start_;
-    url.host_kind_ = HostKind::domain;
-    url.opaque_path_ = false;
-    return url;
+std::optional<Url> parse_normal_form(std::string_view input) {
+    auto start = parse_normal_form_start(input);
+    if (!start || start->state != Handover::State::done) return std::nullopt;
+    return std::move(start->url);
 }
 
 }  // namespace url::detail

@@ -4,14 +4,19 @@
 #include <optional>
 #include <string_view>
 
+#include "url/parser.h"
 #include "url/url.h"
 
 namespace url::detail {
 
-// The URL that the basic URL parser would give for `input`, when `input` is an absolute URL
-// with a special scheme other than "file" that is already written as the serialiser writes it
-// (at most without the "/" of an empty path); nothing for any other input, which then needs
-// the full state machine. Whatever the base, such an input parses the same.
+// When `input` starts as an absolute URL with a special scheme other than "file", written as
+// the serialiser writes it (at most without the "/" of an empty path): the URL, if all of
+// `input` is in that form (state done), or else the point where the state machine takes over,
+// at the first path segment, query or fragment that is not. Nothing when the scheme, host or
+// port is not in that form. Whatever the base, such a start parses the same.
+[[nodiscard]] std::optional<Handover> parse_normal_form_start(std::string_view input);
+
+// The URL when all of `input` is in that form: the fast path alone.
 [[nodiscard]] std::optional<Url> parse_normal_form(std::string_view input);
 
 }  // namespace url::detail

@@ -173,7 +173,8 @@ constexpr RunTable kFragmentRun{detail::kFragmentSet, ""};
 
 class Parser {
   public:
-    Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
+    Parser(std::string_view input, const Url* base, detail::Handover* handover = nullptr)
+        : input_(input), base_(base), handover_(handover) {}
 
     std::optional<Url> run();
 
@@ -261,6 +262,7 @@ class Parser {
     std::string_view input_;
     std::string stripped_;  // input_ without tabs and newlines, when it had any
     const Url* base_;
+    detail::Handover* handover_;
     Url url_;
     Scheme scheme_ = Scheme::other;
     State state_ = State::scheme_start;
@@ -303,6 +305,28 @@ std::optional<Url> Parser::run() {
     if (input_.size() + base_size > kMaxInput) return std::nullopt;
     // 4. Let state be state override if given, or scheme start state otherwise.
     state_ = State::scheme_start;
+    std::ptrdiff_t start = 0;
+    // (Or the state that the fast path reached on the start of input, with the URL record as
+    // it was then, and pointer where it stopped. Neither the first steps above nor the states
+    // before it change that start: it has no C0 control, space, tab or newline.)
+    if (handover_ != nullptr) {
+        url_ = std::move(handover_->url);
+        scheme_ = classify_scheme(url_.scheme());
+        switch (handover_->state) {
+            case detail::Handover::State::path:
+                state_ = State::path;
+                break;
+            case detail::Handover::State::query:
+                state_ = State::query;
+                break;
+            case detail::Handover::State::fragment:
+                state_ = State::fragment;
+                break;
+            case detail::Handover::State::done:
+                return std::move(url_);
+        }
+        start = static_cast<std::ptrdiff_t>(handover_->pointer);
+    }
     // 5. Set encoding to the result of getting an output encoding from encoding.
     // 6. Let buffer be the empty string.
     // 7. Let atSignSeen, insideBrackets, and passwordTokenSeen be false.
@@ -311,7 +335,7 @@ std::optional<Url> Parser::run() {
     // 9. Keep running the following state machine by switching on state. If after a run
     //    pointer points to the EOF code point, go to the next step. Otherwise, increase
     //    pointer by 1 and continue with the state machine.
-    for (pointer_ = 0;; ++pointer_) {
+    for (pointer_ = start;; ++pointer_) {
         if (!run_state()) return std::nullopt;
         if (pointer_ >= size()) break;
     }
@@ -1161,6 +1185,11 @@ namespace detail {
 
 std::optional<Url> run_state_machine(std::string_view input, const Url* base) {
     return Parser(input, base).run();
+}
+
+std::optional<Url> continue_state_machine(std::string_view input, const Url* base,
+                                          Handover handover) {
+    return Parser(input, base, &handover).run();
 }
 
 }  // namespace detail

@@ -10,8 +10,9 @@ namespace url {
 
 class Url;
 namespace detail {
+struct Handover;  // url/parser.h
 // url/fast_path.h
-[[nodiscard]] std::optional<Url> parse_normal_form(std::string_view input);
+[[nodiscard]] std::optional<Handover> parse_normal_form_start(std::string_view input);
 }  // namespace detail
 
 enum class HostKind : std::uint8_t {
@@ -78,7 +79,7 @@ class Url {
 
   private:
     friend class Parser;
-    friend std::optional<Url> detail::parse_normal_form(std::string_view input);
+    friend std::optional<detail::Handover> detail::parse_normal_form_start(std::string_view input);
     std::string text_;
     std::uint32_t scheme_end_ = 0;
     std::uint32_t username_end_ = 0;

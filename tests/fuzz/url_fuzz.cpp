@@ -1,8 +1,9 @@
 // libFuzzer target for url::parse. Besides crashes and sanitizer reports it checks that the
 // offsets stay ordered inside the text, that host() agrees with host_kind(), that the text
-// parses back to the same URL, and that wherever the fast path for URLs in normal form accepts
-// an input, the full state machine gives the same Url. An input with a newline is also tried as
-// "base\ninput" (the parser drops newlines, so no URL needs one).
+// parses back to the same URL, and that url::parse (the fast path for URLs in normal form, with
+// the state machine taking over where the input stops being in that form) gives the same Url as
+// the state machine alone. An input with a newline is also tried as "base\ninput" (the parser
+// drops newlines, so no URL needs one).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +24,18 @@ void require(bool ok, const char* what, std::string_view text) {
     std::abort();
 }
 
-// The fast path's answer, if it has one, is the state machine's.
+// url::parse gives what the state machine alone gives; so does the fast path where it takes
+// the whole input.
 void check_fast_path(std::string_view input, const url::Url* base) {
-    const auto fast = url::detail::parse_normal_form(input);
-    if (!fast) return;
     const auto full = url::detail::run_state_machine(input, base);
-    require(full.has_value(), "the fast path accepts what the state machine refuses", input);
-    require(*full == *fast, "the fast path and the state machine disagree", input);
+    const auto both = url::parse(input, base);
+    require(both.has_value() == full.has_value(),
+            "url::parse and the state machine disagree on failure", input);
+    if (full) require(*both == *full, "url::parse and the state machine disagree", input);
+    if (const auto fast = url::detail::parse_normal_form(input)) {
+        require(full.has_value() && *fast == *full, "the fast path and the state machine disagree",
+                input);
+    }
 }
 
 void check(const url::Url& u) {

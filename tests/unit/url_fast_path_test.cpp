@@ -1,5 +1,6 @@
-// The fast path for URLs in normal form (url/fast_path.cpp) against the full state machine: on
-// every input the fast path accepts, both must give the same Url, offsets and flags included.
+// The fast path for URLs in normal form (url/fast_path.cpp) against the state machine alone:
+// where the fast path takes a whole input, and where it hands the rest over to the state
+// machine, url::parse must give the same Url, offsets and flags included.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,128 +15,184 @@
 
 namespace {
 
-// An input the fast path accepted must come out of the state machine the same way, whatever
-// the base. Returns what differs, or "" when they agree or the fast path declined.
+using url::detail::Handover;
+
+std::string describe(const std::optional<url::Url>& u) {
+    if (!u) return "failure";
+    std::string quoted = "\"";
+    quoted += u->text();
+    quoted += '"';
+    return quoted;
+}
+
+// url::parse, which takes the fast path and lets the state machine continue where it hands
+// over, against the state machine alone on the same input and base. Returns what differs, or
+// "" when they agree.
 std::string compare_with_state_machine(std::string_view input, const url::Url* base = nullptr) {
-    const auto fast = url::detail::parse_normal_form(input);
-    if (!fast) return "";
     const auto full = url::detail::run_state_machine(input, base);
-    if (!full)
-        return "the state machine fails, the fast path gives \"" + std::string(fast->text()) + "\"";
-    if (*full == *fast) return "";
-    return "fast path \"" + std::string(fast->text()) + "\", state machine \"" +
-           std::string(full->text()) + "\" (or their offsets differ)";
+    const auto both = url::parse(input, base);
+    if (both.has_value() == full.has_value() && (!both || *both == *full)) return "";
+    return "url::parse gives " + describe(both) + ", the state machine " + describe(full) +
+           " (or their offsets differ)";
+}
+
+// Where the fast path leaves an input: done, handed over to the state machine in one of three
+// states, or declined (nothing).
+enum class Outcome { done, path, query, fragment, declined };
+
+Outcome outcome_of(std::string_view input) {
+    const auto start = url::detail::parse_normal_form_start(input);
+    if (!start) return Outcome::declined;
+    switch (start->state) {
+        case Handover::State::done:
+            return Outcome::done;
+        case Handover::State::path:
+            return Outcome::path;
+        case Handover::State::query:
+            return Outcome::query;
+        case Handover::State::fragment:
+            return Outcome::fragment;
+    }
+    return Outcome::declined;
 }
 
 struct FastPathCase {
     const char* input;
-    bool accepted;  // by the fast path; the state machine decides the rest
+    Outcome outcome;
 };
 
+// clang-format off
 const FastPathCase kCases[] = {
     // Already in normal form.
-    {"https://demo.tavupos.com/", true},
-    {"http://example.com/a/b.html?q=1&r=%C3%A9#top", true},
-    {"wss://h.example:8443/socket", true},
-    {"ws://h/", true},
-    {"ftp://ftp.example.org:2121/pub/file.tar.gz", true},
-    {"https://h:0/", true},
-    {"https://h:65535/", true},
-    {"https://h:80/", true},  // the default port of http, not of https
-    {"https://example.com./", true},
-    {"https://xn--mnchen-3ya.de/", true},
-    {"https://a-b_c~d!$&'()*+,;=.example/", true},
-    {"https://h/a%2Fb/%zz/100%25/.x/..y/...", true},
-    {"https://h/p?a=b/c?d'#e#f?g", false},  // "'" is in the special-query set
-    {"https://h/p?a=b/c?d#e#f?g'\"", false},
-    {"https://h/p?a=b/c?d#e#f?g'", true},
-    {"https://h/p?#", true},
-    {"https://h/%2e%2E%2e", true},
-    {"https://localhost/", true},
+    {"https://demo.tavupos.com/", Outcome::done},
+    {"http://example.com/a/b.html?q=1&r=%C3%A9#top", Outcome::done},
+    {"wss://h.example:8443/socket", Outcome::done},
+    {"ws://h/", Outcome::done},
+    {"ftp://ftp.example.org:2121/pub/file.tar.gz", Outcome::done},
+    {"https://h:0/", Outcome::done},
+    {"https://h:65535/", Outcome::done},
+    {"https://h:80/", Outcome::done},  // the default port of http, not of https
+    {"https://example.com./", Outcome::done},
+    {"https://xn--mnchen-3ya.de/", Outcome::done},
+    {"https://a-b_c~d!$&'()*+,;=.example/", Outcome::done},
+    {"https://h/a%2Fb/%zz/100%25/.x/..y/...", Outcome::done},
+    {"https://h/p?a=b/c?d#e#f?g'", Outcome::done},
+    {"https://h/p?#", Outcome::done},
+    {"https://h/%2e%2E%2e", Outcome::done},
+    {"https://localhost/", Outcome::done},
     // Only the "/" of the empty path is missing.
-    {"https://demo.tavupos.com", true},
-    {"https://h?q", true},
-    {"https://h#f", true},
-    {"https://h:8080", true},
-    {"https://h:8080?q#f", true},
+    {"https://demo.tavupos.com", Outcome::done},
+    {"https://h?q", Outcome::done},
+    {"https://h#f", Outcome::done},
+    {"https://h:8080", Outcome::done},
+    {"https://h:8080?q#f", Outcome::done},
     // Scheme.
-    {"HTTPS://h/", false},
-    {"Http://h/", false},
-    {"file:///etc/hosts", false},
-    {"foo://h/", false},
-    {"https:/h/", false},
-    {"https:h/", false},
-    {"https:\\\\h/", false},
+    {"HTTPS://h/", Outcome::declined},
+    {"Http://h/", Outcome::declined},
+    {"file:///etc/hosts", Outcome::declined},
+    {"foo://h/", Outcome::declined},
+    {"https:/h/", Outcome::declined},
+    {"https:h/", Outcome::declined},
+    {"https:\\\\h/", Outcome::declined},
+    {" https://h/", Outcome::declined},
     // Host.
-    {"https:///h/", false},
-    {"https://H/", false},
-    {"https://Example.com/", false},
-    {"https://user@h/", false},
-    {"https://user:pass@h/", false},
-    {"https://@h/", false},
-    {"https://h%41/", false},
-    {"https://m\xC3\xBCnchen.de/", false},
-    {"https://[::1]/", false},
-    {"https://127.0.0.1/", false},
-    {"https://0x7f.1/", false},
-    {"https://h.1/", false},
-    {"https://h.0x/", false},
-    {"https://h.123./", false},
-    {"https://h../", false},
-    {"https://./", false},
-    {"https://h\\p", false},
-    {"https://h p/", false},
-    {"https://h\t/", false},
+    {"https:///h/", Outcome::declined},
+    {"https://H/", Outcome::declined},
+    {"https://Example.com/", Outcome::declined},
+    {"https://exAmple.com/", Outcome::declined},
+    {"https://user@h/", Outcome::declined},
+    {"https://user:pass@h/", Outcome::declined},
+    {"https://@h/", Outcome::declined},
+    {"https://h%41/", Outcome::declined},
+    {"https://m\xC3\xBCnchen.de/", Outcome::declined},
+    {"https://[::1]/", Outcome::declined},
+    {"https://127.0.0.1/", Outcome::declined},
+    {"https://0x7f.1/", Outcome::declined},
+    {"https://h.1/", Outcome::declined},
+    {"https://h.0x/", Outcome::declined},
+    {"https://h.123./", Outcome::declined},
+    {"https://h../", Outcome::declined},
+    {"https://./", Outcome::declined},
+    {"https://h\\p", Outcome::declined},
+    {"https://h p/", Outcome::declined},
+    {"https://h\t/", Outcome::declined},
+    {"https://h ", Outcome::declined},
     // Port.
-    {"https://h:443/", false},
-    {"http://h:80/", false},
-    {"ws://h:80/", false},
-    {"wss://h:443/", false},
-    {"ftp://h:21/", false},
-    {"https://h:/", false},
-    {"https://h:08/", false},
-    {"https://h:00/", false},
-    {"https://h:65536/", false},
-    {"https://h:123456/", false},
-    {"https://h:8a/", false},
-    {"https://h:8:9/", false},
-    // Path.
-    {"https://h/a b", false},
-    {"https://h/a\\b", false},
-    {"https://h/a/./b", false},
-    {"https://h/a/../b", false},
-    {"https://h/a/..", false},
-    {"https://h/.", false},
-    {"https://h/%2e/", false},
-    {"https://h/%2E%2e?q", false},
-    {"https://h/.%2E#f", false},
-    {"https://h/%2e.", false},
-    {"https://h/a^b", false},
-    {"https://h/a{b}", false},
-    {"https://h/a`b", false},
-    {"https://h/a\"b", false},
-    {"https://h/a<b>", false},
-    {"https://h/a\x7F", false},
-    {"https://h/\xC3\xA9", false},
-    // Query and fragment.
-    {"https://h/?a b", false},
-    {"https://h/?a<b", false},
-    {"https://h/#a`b", false},
-    {"https://h/#a b", false},
-    {"https://h/#\xC3\xA9", false},
-    // What the first steps of the basic URL parser strip.
-    {" https://h/", false},
-    {"https://h/ ", false},
-    {"https://h/\x01", false},
-    {"https://h/a\nb", false},
-    {"https://h/a\rb", false},
+    {"https://h:443/", Outcome::declined},
+    {"http://h:80/", Outcome::declined},
+    {"ws://h:80/", Outcome::declined},
+    {"wss://h:443/", Outcome::declined},
+    {"ftp://h:21/", Outcome::declined},
+    {"https://h:/", Outcome::declined},
+    {"https://h:08/", Outcome::declined},
+    {"https://h:00/", Outcome::declined},
+    {"https://h:65536/", Outcome::declined},
+    {"https://h:123456/", Outcome::declined},
+    {"https://h:8a/", Outcome::declined},
+    {"https://h:8:9/", Outcome::declined},
+    // A path segment that the state machine has to change, or that is a dot segment: it
+    // takes over at that segment.
+    {"https://h/a b", Outcome::path},
+    {"https://h/a/b c/d", Outcome::path},
+    {"https://h/a\\b", Outcome::path},
+    {"https://h/a/./b", Outcome::path},
+    {"https://h/a/../b", Outcome::path},
+    {"https://h/a/b/..", Outcome::path},
+    {"https://h/.", Outcome::path},
+    {"https://h/%2e/", Outcome::path},
+    {"https://h/a/%2E%2e?q", Outcome::path},
+    {"https://h/.%2E#f", Outcome::path},
+    {"https://h/%2e.", Outcome::path},
+    {"https://h:8080/a^b", Outcome::path},
+    {"https://h/a{b}", Outcome::path},
+    {"https://h/a`b", Outcome::path},
+    {"https://h/a\"b", Outcome::path},
+    {"https://h/a<b>", Outcome::path},
+    {"https://h/a\x7F", Outcome::path},
+    {"https://h/\xC3\xA9", Outcome::path},
+    // What the first steps of the basic URL parser strip, after a start in normal form.
+    {"https://h/ ", Outcome::path},
+    {"https://h/a/ \x01", Outcome::path},
+    {"https://h/a\nb", Outcome::path},
+    {"https://h/a\rb/c", Outcome::path},
+    {"https://h/a/b?q\t#f\n", Outcome::query},
+    // The query.
+    {"https://h/?a b", Outcome::query},
+    {"https://h/p?a<b#f", Outcome::query},
+    {"https://h/p?a=b/c?d'#e#f?g", Outcome::query},  // "'" is in the special-query set
+    {"https://h?a b", Outcome::query},               // with the "/" of the empty path
+    {"https://h:8080?\xC3\xA9", Outcome::query},
+    {"https://h/?q ", Outcome::query},
+    // The fragment.
+    {"https://h/#a`b", Outcome::fragment},
+    {"https://h/#a b", Outcome::fragment},
+    {"https://h/p?a=b/c?d#e#f?g'\"", Outcome::fragment},
+    {"https://h#\xC3\xA9", Outcome::fragment},
+    {"https://h/p?#x\ty", Outcome::fragment},
 };
+// clang-format on
 
-TEST(UrlFastPathTest, AcceptsOnlyNormalFormAndAgreesWithTheStateMachine) {
+TEST(UrlFastPathTest, TakesNormalFormAndHandsOverTheRestToTheStateMachine) {
     for (const FastPathCase& c : kCases) {
         SCOPED_TRACE(std::string("input \"") + c.input + "\"");
-        EXPECT_EQ(url::detail::parse_normal_form(c.input).has_value(), c.accepted);
+        EXPECT_EQ(outcome_of(c.input), c.outcome);
         EXPECT_EQ(compare_with_state_machine(c.input), "");
+        if (c.outcome == Outcome::done) {
+            // The fast path alone gives the whole URL.
+            EXPECT_EQ(url::detail::parse_normal_form(c.input),
+                      url::detail::run_state_machine(c.input, nullptr));
+        } else {
+            EXPECT_EQ(url::detail::parse_normal_form(c.input), std::nullopt);
+        }
+    }
+}
+
+// The base does not change an absolute URL, wherever the state machine takes over.
+TEST(UrlFastPathTest, TheBaseChangesNothing) {
+    const auto base = url::parse("https://base.example/dir/file?q#f");
+    ASSERT_TRUE(base.has_value());
+    for (const FastPathCase& c : kCases) {
+        EXPECT_EQ(compare_with_state_machine(c.input, &*base), "") << c.input;
     }
 }
 
@@ -157,6 +214,13 @@ TEST(UrlFastPathTest, FillsEveryOffsetAsTheStateMachineDoes) {
     EXPECT_EQ(bare->text(), "https://h/?q");
     EXPECT_EQ(bare->pathname(), "/");
     EXPECT_EQ(bare->search(), "?q");
+    // Handed over in the query: the state machine encodes the rest and ends the URL.
+    const auto handed = url::parse("https://h?a b#f");
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(handed->text(), "https://h/?a%20b#f");
+    EXPECT_EQ(handed->pathname(), "/");
+    EXPECT_EQ(handed->search(), "?a%20b");
+    EXPECT_EQ(handed->hash(), "#f");
 }
 
 nlohmann::json load(const std::string& name) {
@@ -166,7 +230,8 @@ nlohmann::json load(const std::string& name) {
 }
 
 // Every input and every expected href of the web-platform-tests data, with and without the
-// case's base, and every host of the toascii data as "https://<host>/x".
+// case's base, and every host of the toascii data as "https://<host>/x": url::parse gives what
+// the state machine alone gives.
 TEST(UrlFastPathTest, AgreesWithTheStateMachineOnTheConformanceData) {
     const auto cases = load("urltestdata.json");
     ASSERT_TRUE(cases.is_array()) << "cannot read urltestdata.json in " << TAVU_WPT_DIR;

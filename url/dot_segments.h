@@ -27,4 +27,10 @@ constexpr bool is_double_dot_segment(std::string_view s) {
            equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
+// Either of the two. Most segments are neither and start with neither "." nor "%".
+constexpr bool is_dot_segment(std::string_view s) {
+    if (s.empty() || s.size() > 6 || (s.front() != '.' && s.front() != '%')) return false;
+    return is_single_dot_segment(s) || is_double_dot_segment(s);
+}
+
 }  // namespace url::detail

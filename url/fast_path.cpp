@@ -159,7 +159,7 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
             while (i < n && in(i, kInSegment)) ++i;
             const std::string_view segment = input.substr(segment_start, i - segment_start);
             if ((i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') ||
-                is_single_dot_segment(segment) || is_double_dot_segment(segment)) {
+                is_dot_segment(segment)) {
                 // The state machine continues in the path state on the segment's first code
                 // point, with the "/" before it not written yet.
                 return hand_over(segment_start - 1, segment_start, Handover::State::path);

@@ -23,22 +23,31 @@
 // accepted input has no leading or trailing C0 control or space, no tab or newline, and only
 // ASCII.
 //
-// When the scheme, host and port are in this form but a later path segment, the query or the
-// fragment is not, the state machine takes over at the start of that component: what comes
-// before it is what the state machine would have written by then, and it continues from there
-// exactly as if it had run from the start (the path, query and fragment states do not look
-// back at the input). An input whose scheme, host or port is not in this form goes through the
-// state machine from the start. The unit tests and the fuzz target hold url::parse, which
-// takes this path, to the state machine alone on every input.
+// Two widenings keep common inputs off the state machine without doing any of its work here:
+//
+//   - A host or port not in that form is still taken when the authority has no user
+//     information: the host goes through the host parser (host.h), as the host state would
+//     pass it, and the port is written as the port state writes it (without leading zeros,
+//     and not at all when empty or the default). Whatever the host parser refuses, or a port
+//     the port state would refuse, goes to the state machine from the start.
+//   - When a path segment, the query or the fragment is not in normal form, the state machine
+//     takes over at the start of that component: what comes before it is what the state
+//     machine would have written by then, and it continues from there exactly as if it had
+//     run from the start (the path, query and fragment states do not look back at the input).
+//
+// The unit tests and the fuzz target hold url::parse, which takes this path, to the state
+// machine alone on every input.
 #include "url/fast_path.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "url/dot_segments.h"
+#include "url/host.h"
 #include "url/parser.h"
 #include "url/percent_encode.h"
 
@@ -74,14 +83,69 @@ constexpr SpecialScheme kSchemes[] = {
     {"https://", 443}, {"http://", 80}, {"wss://", 443}, {"ws://", 80}, {"ftp://", 21},
 };
 
+// Where the path, query and fragment of an input stop being in normal form. Offsets are
+// input indices.
+struct Rest {
+    Handover::State state = Handover::State::done;
+    std::size_t end = 0;      // the input that goes into the text as it is: [pathname start, end)
+    std::size_t pointer = 0;  // where the state machine continues
+    std::size_t search_start = std::string_view::npos;
+    std::size_t hash_start = std::string_view::npos;
+};
+
+// `i` is the start of the path: '/', '?', '#' or the end of `input`.
+Rest scan_rest(std::string_view input, std::size_t i) {
+    const std::size_t n = input.size();
+    const auto in = [&](std::size_t at, std::uint8_t bit) {
+        return (kByteClasses[static_cast<unsigned char>(input[at])] & bit) != 0;
+    };
+    Rest rest;
+    // Path: segments up to '?', '#' or the end.
+    if (i < n && input[i] == '/') {
+        for (;;) {
+            const std::size_t segment_start = ++i;  // after the '/'
+            while (i < n && in(i, kInSegment)) ++i;
+            if ((i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') ||
+                is_dot_segment(input.substr(segment_start, i - segment_start))) {
+                // The state machine continues in the path state on the segment's first code
+                // point, with the "/" before it not written yet.
+                rest.state = Handover::State::path;
+                rest.end = segment_start - 1;
+                rest.pointer = segment_start;
+                return rest;
+            }
+            if (i == n || input[i] != '/') break;
+        }
+    }
+    // Query.
+    if (i < n && input[i] == '?') {
+        rest.search_start = i++;
+        while (i < n && in(i, kInQuery)) ++i;
+        if (i < n && input[i] != '#') {
+            rest.state = Handover::State::query;
+            rest.end = rest.pointer = rest.search_start + 1;
+            return rest;
+        }
+    }
+    // Fragment.
+    if (i < n && input[i] == '#') {
+        rest.hash_start = i++;
+        while (i < n && in(i, kInFragment)) ++i;
+        if (i < n) {
+            rest.state = Handover::State::fragment;
+            rest.end = rest.pointer = rest.hash_start + 1;
+            return rest;
+        }
+    }
+    rest.end = rest.pointer = n;
+    return rest;
+}
+
 }  // namespace
 
 std::optional<Handover> parse_normal_form_start(std::string_view input) {
     const std::size_t n = input.size();
     if (n > kMaxInput) return std::nullopt;
-    const auto in = [&](std::size_t i, std::uint8_t bit) {
-        return (kByteClasses[static_cast<unsigned char>(input[i])] & bit) != 0;
-    };
 
     // Scheme and "://".
     const SpecialScheme* scheme = nullptr;
@@ -93,111 +157,118 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
     }
     if (scheme == nullptr) return std::nullopt;
 
-    // Host: up to ':', '/', '?', '#' or the end.
+    // Host: mostly in normal form, up to ':', '/', '?', '#' or the end.
     const std::size_t host_start = scheme->prefix.size();
     std::size_t i = host_start;
-    while (i < n && in(i, kInHost)) ++i;
-    const std::size_t host_end = i;
-    if (host_end == host_start) return std::nullopt;
+    while (i < n && (kByteClasses[static_cast<unsigned char>(input[i])] & kInHost) != 0) ++i;
+    std::size_t host_end = i;
     std::string_view last_label = input.substr(host_start, host_end - host_start);
     if (last_label.ends_with('.')) last_label.remove_suffix(1);
     last_label.remove_prefix(last_label.rfind('.') + 1);  // npos + 1 == 0
-    if (last_label.empty() || is_ascii_digit(last_label.front())) return std::nullopt;
+    const bool host_as_is =
+        !last_label.empty() && !is_ascii_digit(last_label.front()) &&
+        (i == n || input[i] == ':' || input[i] == '/' || input[i] == '?' || input[i] == '#');
+    if (!host_as_is) {
+        // Else what the host state would pass to the host parser: the authority up to a ':'
+        // outside brackets, a '/', '?', '#', '\' or the end. A '@' there is user information
+        // for the authority state. (After a ':', the port below ends at any '@'.)
+        bool inside_brackets = false;
+        for (i = host_start; i < n; ++i) {
+            const char c = input[i];
+            if (c == '@') return std::nullopt;
+            if (c == '/' || c == '?' || c == '#' || c == '\\') break;
+            if (c == ':' && !inside_brackets) break;
+            if (c == '[') inside_brackets = true;
+            if (c == ']') inside_brackets = false;
+        }
+        host_end = i;
+        if (host_end == host_start) return std::nullopt;
+    }
 
-    // Port.
+    // Port: the port state's digits, up to '/', '?', '#' or the end.
+    std::uint32_t port = 0;
+    bool has_port = false;   // one is written: not empty, not the default
+    bool port_as_is = true;  // the input has it as it is written
     if (i < n && input[i] == ':') {
         const std::size_t digits_start = ++i;
-        std::uint32_t port = 0;
-        while (i < n && is_ascii_digit(input[i]) && i - digits_start < 5) {
+        while (i < n && is_ascii_digit(input[i]) && i - digits_start <= 5) {
             port = port * 10 + static_cast<std::uint32_t>(input[i] - '0');
             ++i;
         }
         const std::size_t digits = i - digits_start;
-        if (digits == 0 || (digits > 1 && input[digits_start] == '0') || port > 0xFFFF ||
-            port == scheme->default_port) {
-            return std::nullopt;
-        }
+        if (digits > 5 || port > 0xFFFF) return std::nullopt;
+        has_port = digits != 0 && port != scheme->default_port;
+        port_as_is = has_port && (digits == 1 || input[digits_start] != '0');
     }
     const std::size_t pathname_start = i;
-    // Anything else here belongs to a host or port the state machine has to parse.
+    // Anything else here (a '\', a '@' after the port) is for the state machine.
     if (i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') return std::nullopt;
 
+    const Rest rest = scan_rest(input, pathname_start);
+
+    // The text: scheme and host, port, then the rest of the input as it is up to rest.end.
     // With an empty path the serialiser writes "/" where the path starts; the input has none.
-    const bool add_slash = i == n || input[i] != '/';
-    // The URL record for the input up to `end`, with that "/" where it belongs, for the state
-    // machine to continue on at `pointer` in `state`.
-    Handover result;
-    const auto hand_over = [&](std::size_t end, std::size_t pointer, Handover::State state) {
-        Url& url = result.url;
-        const auto shift = static_cast<std::uint32_t>(add_slash ? 1 : 0);
-        // Room for what the state machine appends, unless the URL is done.
-        if (state != Handover::State::done) url.text_.reserve(n + shift + 16);
-        if (add_slash) {
-            url.text_.reserve(n + shift);
-            url.text_.append(input, 0, pathname_start);
-            url.text_ += '/';
-            url.text_.append(input, pathname_start, end - pathname_start);
-        } else {
-            url.text_.assign(input.data(), end);
-        }
-        url.scheme_end_ = static_cast<std::uint32_t>(scheme->prefix.size() - 3);
-        url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
+    const bool add_slash = pathname_start == n || input[pathname_start] != '/';
+    std::optional<Handover> result(std::in_place);
+    Url& url = result->url;
+    std::string& text = url.text_;
+    // Room for what the state machine appends, unless the URL is done.
+    if (rest.state != Handover::State::done) text.reserve(n + 16);
+    url.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
+    url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
+    const bool one_copy = host_as_is && port_as_is && !add_slash;
+    if (one_copy) {
+        // The most common case by far: the text is the input.
+        text.assign(input.data(), rest.end);
         url.host_end_ = static_cast<std::uint32_t>(host_end);
-        url.pathname_start_ = static_cast<std::uint32_t>(pathname_start);
         url.host_kind_ = HostKind::domain;
-        if (url.has_search_) url.search_start_ += shift;
-        if (url.has_hash_) url.hash_start_ += shift;
-        result.pointer = pointer;
-        result.state = state;
-        return std::move(result);
+    } else if (host_as_is && port_as_is) {
+        text.reserve(n + 1);
+        text.append(input.data(), pathname_start);
+        url.host_end_ = static_cast<std::uint32_t>(host_end);
+        url.host_kind_ = HostKind::domain;
+    } else {
+        text.append(input.data(), host_start);
+        if (host_as_is) {
+            text.append(input, host_start, host_end - host_start);
+            url.host_kind_ = HostKind::domain;
+        } else {
+            const auto kind = parse_host(input.substr(host_start, host_end - host_start),
+                                         /*is_opaque=*/false, text);
+            if (!kind) return std::nullopt;
+            url.host_kind_ = *kind;
+        }
+        url.host_end_ = static_cast<std::uint32_t>(text.size());
+        if (has_port) {
+            text += ':';
+            text += std::to_string(port);
+        }
+    }
+    if (one_copy) {
+        url.pathname_start_ = static_cast<std::uint32_t>(pathname_start);
+    } else {
+        url.pathname_start_ = static_cast<std::uint32_t>(text.size());
+        if (add_slash) text += '/';
+        text.append(input, pathname_start, rest.end - pathname_start);
+    }
+
+    // Input indices after the path's start move by as much as the text before them did.
+    const auto moved = [&](std::size_t index) {
+        return static_cast<std::uint32_t>(index - pathname_start + url.pathname_start_ +
+                                          (add_slash ? 1 : 0));
     };
-
-    // Path: segments up to '?', '#' or the end.
-    if (!add_slash) {
-        for (;;) {
-            const std::size_t segment_start = ++i;  // after the '/'
-            while (i < n && in(i, kInSegment)) ++i;
-            const std::string_view segment = input.substr(segment_start, i - segment_start);
-            if ((i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') ||
-                is_dot_segment(segment)) {
-                // The state machine continues in the path state on the segment's first code
-                // point, with the "/" before it not written yet.
-                return hand_over(segment_start - 1, segment_start, Handover::State::path);
-            }
-            if (i == n || input[i] != '/') break;
-        }
+    url.has_search_ = rest.search_start != std::string_view::npos;
+    url.has_hash_ = rest.hash_start != std::string_view::npos;
+    if (url.has_search_) url.search_start_ = moved(rest.search_start);
+    if (url.has_hash_) url.hash_start_ = moved(rest.hash_start);
+    result->pointer = rest.pointer;
+    result->state = rest.state;
+    if (rest.state == Handover::State::done) {
+        // The end of what the state machine would do.
+        if (!url.has_hash_) url.hash_start_ = static_cast<std::uint32_t>(text.size());
+        if (!url.has_search_) url.search_start_ = url.hash_start_;
     }
-
-    // Query.
-    if (i < n && input[i] == '?') {
-        result.url.has_search_ = true;
-        result.url.search_start_ = static_cast<std::uint32_t>(i);
-        ++i;
-        while (i < n && in(i, kInQuery)) ++i;
-        if (i < n && input[i] != '#') {
-            const std::size_t query_start = result.url.search_start_ + std::size_t{1};
-            return hand_over(query_start, query_start, Handover::State::query);
-        }
-    }
-
-    // Fragment.
-    if (i < n && input[i] == '#') {
-        result.url.has_hash_ = true;
-        result.url.hash_start_ = static_cast<std::uint32_t>(i);
-        ++i;
-        while (i < n && in(i, kInFragment)) ++i;
-        if (i < n) {
-            const std::size_t fragment_start = result.url.hash_start_ + std::size_t{1};
-            return hand_over(fragment_start, fragment_start, Handover::State::fragment);
-        }
-    }
-
-    // All of the input is in normal form: the URL is done.
-    Handover done = hand_over(n, n, Handover::State::done);
-    Url& url = done.url;
-    if (!url.has_hash_) url.hash_start_ = static_cast<std::uint32_t>(url.text_.size());
-    if (!url.has_search_) url.search_start_ = url.hash_start_;
-    return done;
+    return result;
 }
 
 std::optional<Url> parse_normal_form(std::string_view input) {

@@ -46,31 +46,23 @@
 #include <string_view>
 #include <utility>
 
-#include "url/dot_segments.h"
 #include "url/host.h"
+#include "url/normal_form_scan.h"
 #include "url/parser.h"
 #include "url/percent_encode.h"
 
 namespace url::detail {
 namespace {
 
-// What each byte may be, as bits: part of the host, of a path segment, of the query, of the
-// fragment. The delimiters that end a component ('/', ':', '?', '#') have no bit there.
-enum : std::uint8_t { kInHost = 1, kInSegment = 2, kInQuery = 4, kInFragment = 8 };
-
-constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
-    std::array<std::uint8_t, 256> classes{};
-    for (int i = 0; i < 256; ++i) {
+// The bytes of a host in normal form: the domain to ASCII of an ASCII domain lowercases it and
+// refuses forbidden domain code points.
+constexpr std::array<bool, 256> kInNormalHost = [] {
+    std::array<bool, 256> in{};
+    for (int i = 0; i < 0x80; ++i) {
         const auto c = static_cast<unsigned char>(i);
-        std::uint8_t bits = 0;
-        // Domain to ASCII lowercases an ASCII domain and refuses forbidden domain code points.
-        if (c < 0x80 && !kForbiddenDomain.contains(c) && !(c >= 'A' && c <= 'Z')) bits |= kInHost;
-        if (!kPathSet.contains(c) && c != '/' && c != '\\') bits |= kInSegment;
-        if (!kSpecialQuerySet.contains(c)) bits |= kInQuery;  // '#' is in the set
-        if (!kFragmentSet.contains(c)) bits |= kInFragment;
-        classes[i] = bits;
+        in[c] = !kForbiddenDomain.contains(c) && !(c >= 'A' && c <= 'Z');
     }
-    return classes;
+    return in;
 }();
 
 struct SpecialScheme {
@@ -82,64 +74,6 @@ struct SpecialScheme {
 constexpr SpecialScheme kSchemes[] = {
     {"https://", 443}, {"http://", 80}, {"wss://", 443}, {"ws://", 80}, {"ftp://", 21},
 };
-
-// Where the path, query and fragment of an input stop being in normal form. Offsets are
-// input indices.
-struct Rest {
-    Handover::State state = Handover::State::done;
-    std::size_t end = 0;      // the input that goes into the text as it is: [pathname start, end)
-    std::size_t pointer = 0;  // where the state machine continues
-    std::size_t search_start = std::string_view::npos;
-    std::size_t hash_start = std::string_view::npos;
-};
-
-// `i` is the start of the path: '/', '?', '#' or the end of `input`.
-Rest scan_rest(std::string_view input, std::size_t i) {
-    const std::size_t n = input.size();
-    const auto in = [&](std::size_t at, std::uint8_t bit) {
-        return (kByteClasses[static_cast<unsigned char>(input[at])] & bit) != 0;
-    };
-    Rest rest;
-    // Path: segments up to '?', '#' or the end.
-    if (i < n && input[i] == '/') {
-        for (;;) {
-            const std::size_t segment_start = ++i;  // after the '/'
-            while (i < n && in(i, kInSegment)) ++i;
-            if ((i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') ||
-                is_dot_segment(input.substr(segment_start, i - segment_start))) {
-                // The state machine continues in the path state on the segment's first code
-                // point, with the "/" before it not written yet.
-                rest.state = Handover::State::path;
-                rest.end = segment_start - 1;
-                rest.pointer = segment_start;
-                return rest;
-            }
-            if (i == n || input[i] != '/') break;
-        }
-    }
-    // Query.
-    if (i < n && input[i] == '?') {
-        rest.search_start = i++;
-        while (i < n && in(i, kInQuery)) ++i;
-        if (i < n && input[i] != '#') {
-            rest.state = Handover::State::query;
-            rest.end = rest.pointer = rest.search_start + 1;
-            return rest;
-        }
-    }
-    // Fragment.
-    if (i < n && input[i] == '#') {
-        rest.hash_start = i++;
-        while (i < n && in(i, kInFragment)) ++i;
-        if (i < n) {
-            rest.state = Handover::State::fragment;
-            rest.end = rest.pointer = rest.hash_start + 1;
-            return rest;
-        }
-    }
-    rest.end = rest.pointer = n;
-    return rest;
-}
 
 }  // namespace
 
@@ -160,7 +94,7 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
     // Host: mostly in normal form, up to ':', '/', '?', '#' or the end.
     const std::size_t host_start = scheme->prefix.size();
     std::size_t i = host_start;
-    while (i < n && (kByteClasses[static_cast<unsigned char>(input[i])] & kInHost) != 0) ++i;
+    while (i < n && kInNormalHost[static_cast<unsigned char>(input[i])]) ++i;
     std::size_t host_end = i;
     std::string_view last_label = input.substr(host_start, host_end - host_start);
     if (last_label.ends_with('.')) last_label.remove_suffix(1);
@@ -204,7 +138,7 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
     // Anything else here (a '\', a '@' after the port) is for the state machine.
     if (i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') return std::nullopt;
 
-    const Rest rest = scan_rest(input, pathname_start);
+    const NormalFormRest rest = scan_normal_form_rest(input, pathname_start);
 
     // The text: scheme and host, port, then the rest of the input as it is up to rest.end.
     // With an empty path the serialiser writes "/" where the path starts; the input has none.

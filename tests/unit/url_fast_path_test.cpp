@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "url/fast_path.h"
+#include "url/normal_form_scan.h"
 #include "url/parser.h"
 #include "url/url.h"
 
@@ -274,6 +275,49 @@ TEST(UrlFastPathTest, AgreesWithTheStateMachineOnTheConformanceData) {
         if (!test.is_object()) continue;
         const std::string input = "https://" + test.at("input").get<std::string>() + "/x";
         EXPECT_EQ(compare_with_state_machine(input), "") << input;
+    }
+}
+
+// The scan of the path, query and fragment, sixteen bytes at a time, against the same scan
+// byte by byte: from every '/', '?' and '#' of each input, so that every kind of boundary falls
+// at every place in a block, before and after the end of the input.
+TEST(UrlFastPathTest, TheScanInBlocksAgreesWithTheScanByteByByte) {
+    const std::string tails[] = {
+        "/a/b/c.html?q=1&r=2#top",
+        "/a/b/../c?x#y",
+        "/%2e/x",
+        "/ab/.%2E",
+        "/ab/%2e%2E?",
+        "/.hidden/..dots/%2fslash/%zz",
+        "/x?q'#f`",
+        "/x?q#f#g?h'",
+        "/x?q#f\"",
+        "/a\\b",
+        "/a b",
+        "/a^b{c}",
+        "/a\xC3\xA9",
+        "?q\x7F",
+        "#\x01",
+        "/" + std::string(15, 'a') + "/.",
+        "/" + std::string(14, 'a') + "/..",
+        "/" + std::string(15, 'a') + "/" + std::string(15, 'b') + "/%2e",
+        "?" + std::string(20, 'q') + " ",
+        "#" + std::string(30, 'f') + "`",
+        "/" + std::string(40, 's') + "?" + std::string(17, 'q') + "#" + std::string(17, 'f'),
+    };
+    for (std::size_t padding = 0; padding < 20; ++padding) {
+        for (const std::string& tail : tails) {
+            const std::string input = "http://h" + std::string(padding, 'a') + tail;
+            for (std::size_t from = 8; from <= input.size(); ++from) {
+                if (from < input.size() && input[from] != '/' && input[from] != '?' &&
+                    input[from] != '#') {
+                    continue;
+                }
+                SCOPED_TRACE("input \"" + input + "\" from " + std::to_string(from));
+                EXPECT_EQ(url::detail::scan_normal_form_rest(input, from),
+                          url::detail::scan_normal_form_rest_bytewise(input, from));
+            }
+        }
     }
 }
 

@@ -1,0 +1,212 @@
+// Scans of a special URL's path, query and fragment for normal form (normal_form_scan.h).
+#include "url/normal_form_scan.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "url/dot_segments.h"
+#include "url/percent_encode.h"
+
+namespace url::detail {
+namespace {
+
+// What each byte may be, as bits: part of a path segment, of the query, of the fragment. The
+// delimiters that end a component ('/', '?', '#') have no bit there.
+enum : std::uint8_t { kInSegment = 1, kInQuery = 2, kInFragment = 4 };
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int i = 0; i < 256; ++i) {
+        const auto c = static_cast<unsigned char>(i);
+        std::uint8_t bits = 0;
+        if (!kPathSet.contains(c) && c != '/' && c != '\\') bits |= kInSegment;
+        if (!kSpecialQuerySet.contains(c)) bits |= kInQuery;  // '#' is in the set
+        if (!kFragmentSet.contains(c)) bits |= kInFragment;
+        classes[i] = bits;
+    }
+    return classes;
+}();
+
+// From `i`, which is the path's start or a '/', '?' or '#' after which nothing has been
+// looked at; `rest` holds the offsets found before it.
+NormalFormRest scan_bytewise(std::string_view input, std::size_t i, NormalFormRest rest) {
+    const std::size_t n = input.size();
+    const auto in = [&](std::size_t at, std::uint8_t bit) {
+        return (kByteClasses[static_cast<unsigned char>(input[at])] & bit) != 0;
+    };
+    // Path: segments up to '?', '#' or the end.
+    if (i < n && input[i] == '/') {
+        for (;;) {
+            const std::size_t segment_start = ++i;  // after the '/'
+            while (i < n && in(i, kInSegment)) ++i;
+            if ((i < n && input[i] != '/' && input[i] != '?' && input[i] != '#') ||
+                is_dot_segment(input.substr(segment_start, i - segment_start))) {
+                // The state machine continues in the path state on the segment's first code
+                // point, with the "/" before it not written yet.
+                rest.state = Handover::State::path;
+                rest.end = segment_start - 1;
+                rest.pointer = segment_start;
+                return rest;
+            }
+            if (i == n || input[i] != '/') break;
+        }
+    }
+    // Query.
+    if (i < n && input[i] == '?') {
+        rest.search_start = i++;
+        while (i < n && in(i, kInQuery)) ++i;
+        if (i < n && input[i] != '#') {
+            rest.state = Handover::State::query;
+            rest.end = rest.pointer = rest.search_start + 1;
+            return rest;
+        }
+    }
+    // Fragment.
+    if (i < n && input[i] == '#') {
+        rest.hash_start = i++;
+        while (i < n && in(i, kInFragment)) ++i;
+        if (i < n) {
+            rest.state = Handover::State::fragment;
+            rest.end = rest.pointer = rest.hash_start + 1;
+            return rest;
+        }
+    }
+    rest.end = rest.pointer = n;
+    return rest;
+}
+
+#if defined(__SSE2__)
+
+// Sixteen bytes at a time, every component boundary and every byte class becomes a 16-bit
+// mask, bit k for byte k of the block; the checks above then are mask operations, with no
+// branch per byte or per segment. Most of the time of the byte-by-byte scan went on those
+// branches.
+// Returns the result when all of it is in normal form; otherwise where the byte-by-byte scan
+// goes on: the start of the part the failing block began in, or its last '/' before that
+// block, with `rest` holding the offsets before it.
+std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t path_start,
+                                             std::size_t& resume, NormalFormRest& rest) {
+    const std::size_t n = input.size();
+    constexpr std::size_t kBlock = 16;
+    enum class Part { path, query, fragment } part = Part::path;
+    resume = path_start;
+    bool after_slash = false;  // the byte before the block is a '/' of the path
+    for (std::size_t k = path_start; k < n; k += kBlock) {
+        // input[k, k + 16), or what is left of it: at the end of the input, the last 16 bytes
+        // with those before k dropped; in an input shorter than 16 bytes, the rest followed
+        // by 'a' (a byte of every class), with the lanes past the end dropped.
+        __m128i block;
+        unsigned drop = 0;
+        unsigned lanes = 0xFFFF;
+        if (n - k >= kBlock) {
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + k));
+        } else {
+            lanes = (1u << (n - k)) - 1;
+            if (n >= kBlock) {
+                block =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + n - kBlock));
+                drop = static_cast<unsigned>(k - (n - kBlock));
+            } else {
+                char padded[kBlock];
+                std::memset(padded, 'a', kBlock);
+                std::memcpy(padded, input.data() + k, n - k);
+                block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+            }
+        }
+        const auto mask = [&](__m128i m) {
+            return (static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & lanes;
+        };
+        const auto equal = [&](char c) { return mask(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))); };
+        // Signed bytes: everything from 0x80 on is negative, so below 0x21 too.
+        const unsigned not_printable =
+            mask(_mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x21)),
+                              _mm_cmpgt_epi8(block, _mm_set1_epi8(0x7E))));
+        // Outside each class, beside the delimiters: the percent-encode sets' printable bytes.
+        const unsigned in_every_set = not_printable | equal('"') | equal('<') | equal('>');
+        const unsigned not_segment =
+            in_every_set | equal('\\') | equal('^') | equal('`') | equal('{') | equal('}');
+        const unsigned not_query = in_every_set | equal('\'');
+        const unsigned not_fragment = in_every_set | equal('`');
+        const unsigned question = equal('?');
+        const unsigned hash = equal('#');
+        const unsigned slash = equal('/');
+
+        // Where the part that this block starts in began, or its last '/' before the block.
+        const auto fail = [&] {
+            if (part == Part::query) rest.search_start = std::string_view::npos;
+            if (part == Part::fragment) rest.hash_start = std::string_view::npos;
+            return std::optional<NormalFormRest>();
+        };
+        unsigned from = lanes;  // the lanes not looked at yet
+        while (from != 0) {
+            if (part == Part::fragment) {
+                if ((not_fragment & from) != 0) return fail();
+                break;
+            }
+            const unsigned ends = (part == Part::path ? question | hash : hash) & from;
+            // The lanes of this part: from `from` up to the first end, or all of them.
+            const unsigned here = ends != 0 ? from & ((ends & -ends) - 1) : from;
+            if (part == Part::path) {
+                if ((not_segment & here) != 0) return fail();
+                // A dot segment starts with '.' or '%' ("%2e") right after a '/'.
+                unsigned starts =
+                    ((slash << 1) | (after_slash ? 1u : 0u)) & here & (equal('.') | equal('%'));
+                for (; starts != 0; starts &= starts - 1) {
+                    const std::size_t segment = k + static_cast<unsigned>(std::countr_zero(starts));
+                    std::size_t end = segment;
+                    while (end < n && end - segment <= 6 && input[end] != '/' &&
+                           input[end] != '?' && input[end] != '#') {
+                        ++end;
+                    }
+                    if (is_dot_segment(input.substr(segment, end - segment))) return fail();
+                }
+            } else if ((not_query & here) != 0) {
+                return fail();
+            }
+            if (ends == 0) break;
+            const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+            if (part == Part::path && ((question >> at) & 1) != 0) {
+                part = Part::query;
+                rest.search_start = k + at;
+            } else {
+                part = Part::fragment;
+                rest.hash_start = k + at;
+            }
+            resume = k + at;
+            from &= ~((2u << at) - 1);  // the lanes after the end
+        }
+        after_slash = part == Part::path && ((slash >> (kBlock - 1)) & 1) != 0;
+        if (part == Part::path && (slash & lanes) != 0) {
+            resume = k + static_cast<unsigned>(std::bit_width(slash & lanes)) - 1;
+        }
+    }
+    rest.end = rest.pointer = n;
+    return rest;
+}
+
+#endif
+
+}  // namespace
+
+NormalFormRest scan_normal_form_rest(std::string_view input, std::size_t path_start) {
+#if defined(__SSE2__)
+    std::size_t resume = path_start;
+    NormalFormRest rest;
+    if (auto done = scan_in_blocks(input, path_start, resume, rest)) return *done;
+    return scan_bytewise(input, resume, rest);
+#else
+    return scan_bytewise(input, path_start, {});
+#endif
+}
+
+NormalFormRest scan_normal_form_rest_bytewise(std::string_view input, std::size_t path_start) {
+    return scan_bytewise(input, path_start, {});
+}
+
+}  // namespace url::detail

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "url/fast_path.h"
+#include "url/normal_form_scan.h"
 #include "url/parser.h"
 #include "url/url.h"
 
@@ -35,6 +36,19 @@ void check_fast_path(std::string_view input, const url::Url* base) {
     if (const auto fast = url::detail::parse_normal_form(input)) {
         require(full.has_value() && *fast == *full, "the fast path and the state machine disagree",
                 input);
+    }
+}
+
+// The fast path's scan of a path, query and fragment, sixteen bytes at a time, gives what the
+// same scan byte by byte gives, from every place where a path can start.
+void check_scans(std::string_view input) {
+    for (std::size_t from = 0; from <= input.size(); ++from) {
+        if (from < input.size() && input[from] != '/' && input[from] != '?' && input[from] != '#') {
+            continue;
+        }
+        require(url::detail::scan_normal_form_rest(input, from) ==
+                    url::detail::scan_normal_form_rest_bytewise(input, from),
+                "the two scans for normal form disagree", input);
     }
 }
 
@@ -77,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (const auto u = url::parse(input)) check(*u);
     check_fast_path(input, nullptr);
+    check_scans(input);
     if (const std::size_t newline = input.find('\n'); newline != std::string_view::npos) {
         if (const auto base = url::parse(input.substr(0, newline))) {
             check(*base);

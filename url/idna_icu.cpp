@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,12 @@ constexpr Remap kRemaps[] = {
     {0x1D173, 0x1D17A, 0},       {0x2F868, 0x2F868, 0x36FC}, {0x2F874, 0x2F874, 0x5F53},
     {0x2F91F, 0x2F91F, 0x243AB}, {0x2F95F, 0x2F95F, 0x7AEE}, {0x2F9BF, 0x2F9BF, 0x45D7},
 };
+static_assert([] {
+    for (std::size_t i = 1; i < std::size(kRemaps); ++i) {
+        if (kRemaps[i].first <= kRemaps[i - 1].last) return false;
+    }
+    return true;
+}());
 
 void append_utf8(char32_t c, std::string& out) {
     if (c < 0x80) {
@@ -114,8 +121,13 @@ bool remap(std::string_view domain, std::string& mapped) {
                                      ? std::pair<char32_t, std::size_t>{0, 0}
                                      : decode_utf8(domain.substr(i));
         const Remap* hit = nullptr;
+        // kRemaps is in ascending order: most code points are below the first range.
         for (const Remap& r : kRemaps) {
-            if (length != 0 && c >= r.first && c <= r.last) hit = &r;
+            if (length == 0 || c < r.first) break;
+            if (c <= r.last) {
+                hit = &r;
+                break;
+            }
         }
         if (hit == nullptr) {
             // ASCII, ill-formed bytes (ICU rejects them) and every other code point as they are.

@@ -106,8 +106,9 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
         // Else what the host state would pass to the host parser: the authority up to a ':'
         // outside brackets, a '/', '?', '#', '\' or the end. A '@' there is user information
         // for the authority state. (After a ':', the port below ends at any '@'.)
+        // (The bytes before i are none of those, nor brackets.)
         bool inside_brackets = false;
-        for (i = host_start; i < n; ++i) {
+        for (; i < n; ++i) {
             const char c = input[i];
             if (c == '@') return std::nullopt;
             if (c == '/' || c == '?' || c == '#' || c == '\\') break;

@@ -119,23 +119,25 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
                 block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
             }
         }
+        // Byte compares give all-ones lanes, combined as vectors; each mask is taken once.
         const auto mask = [&](__m128i m) {
             return (static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & lanes;
         };
-        const auto equal = [&](char c) { return mask(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))); };
-        // Signed bytes: everything from 0x80 on is negative, so below 0x21 too.
-        const unsigned not_printable =
-            mask(_mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x21)),
-                              _mm_cmpgt_epi8(block, _mm_set1_epi8(0x7E))));
-        // Outside each class, beside the delimiters: the percent-encode sets' printable bytes.
-        const unsigned in_every_set = not_printable | equal('"') | equal('<') | equal('>');
+        const auto equal = [&](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+        const auto any = [](auto... m) { return (m | ...); };
+        // Outside each class, beside the delimiters: the percent-encode sets' printable bytes,
+        // and all that is not printable (signed bytes: from 0x80 on, below 0x21 too).
+        const __m128i in_every_set =
+            any(_mm_cmplt_epi8(block, _mm_set1_epi8(0x21)),
+                _mm_cmpgt_epi8(block, _mm_set1_epi8(0x7E)), equal('"'), equal('<'), equal('>'));
         const unsigned not_segment =
-            in_every_set | equal('\\') | equal('^') | equal('`') | equal('{') | equal('}');
-        const unsigned not_query = in_every_set | equal('\'');
-        const unsigned not_fragment = in_every_set | equal('`');
-        const unsigned question = equal('?');
-        const unsigned hash = equal('#');
-        const unsigned slash = equal('/');
+            mask(any(in_every_set, equal('\\'), equal('^'), equal('`'), equal('{'), equal('}')));
+        const unsigned not_query = mask(any(in_every_set, equal('\'')));
+        const unsigned not_fragment = mask(any(in_every_set, equal('`')));
+        const unsigned question = mask(equal('?'));
+        const unsigned hash = mask(equal('#'));
+        const unsigned slash = mask(equal('/'));
+        const unsigned dot_or_percent = mask(any(equal('.'), equal('%')));
 
         // Where the part that this block starts in began, or its last '/' before the block.
         const auto fail = [&] {
@@ -155,8 +157,7 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
             if (part == Part::path) {
                 if ((not_segment & here) != 0) return fail();
                 // A dot segment starts with '.' or '%' ("%2e") right after a '/'.
-                unsigned starts =
-                    ((slash << 1) | (after_slash ? 1u : 0u)) & here & (equal('.') | equal('%'));
+                unsigned starts = ((slash << 1) | (after_slash ? 1u : 0u)) & here & dot_or_percent;
                 for (; starts != 0; starts &= starts - 1) {
                     const std::size_t segment = k + static_cast<unsigned>(std::countr_zero(starts));
                     std::size_t end = segment;

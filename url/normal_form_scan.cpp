@@ -83,6 +83,51 @@ NormalFormRest scan_bytewise(std::string_view input, std::size_t i, NormalFormRe
 
 #if defined(__SSE2__)
 
+constexpr std::size_t kBlock = 16;
+
+// input[k, k + 16), or what is left of it: at the end of the input, the last 16 bytes with
+// those before k dropped; in an input shorter than 16 bytes, the rest followed by 'a' (a byte
+// of every class here), with the lanes past the end dropped.
+class Block {
+  public:
+    Block(std::string_view input, std::size_t k) {
+        const std::size_t n = input.size();
+        if (n - k >= kBlock) {
+            bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + k));
+            return;
+        }
+        lanes_ = (1u << (n - k)) - 1;
+        if (n >= kBlock) {
+            bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + n - kBlock));
+            drop_ = static_cast<unsigned>(k - (n - kBlock));
+        } else {
+            char padded[kBlock];
+            std::memset(padded, 'a', kBlock);
+            std::memcpy(padded, input.data() + k, n - k);
+            bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+        }
+    }
+    // Byte compares give all-ones lanes; they combine as vectors, and mask() takes bit k from
+    // lane k.
+    [[nodiscard]] __m128i equal(char c) const { return _mm_cmpeq_epi8(bytes_, _mm_set1_epi8(c)); }
+    // Signed bytes: everything from 0x80 on is negative, so below 0x21 too.
+    [[nodiscard]] __m128i not_printable() const {
+        return _mm_or_si128(_mm_cmplt_epi8(bytes_, _mm_set1_epi8(0x21)),
+                            _mm_cmpgt_epi8(bytes_, _mm_set1_epi8(0x7E)));
+    }
+    [[nodiscard]] unsigned mask(__m128i lanes) const {
+        return (static_cast<unsigned>(_mm_movemask_epi8(lanes)) >> drop_) & lanes_;
+    }
+    [[nodiscard]] unsigned lanes() const { return lanes_; }
+
+  private:
+    __m128i bytes_;
+    unsigned drop_ = 0;
+    unsigned lanes_ = 0xFFFF;
+};
+
+constexpr auto any = [](auto... lanes) { return (lanes | ...); };
+
 // Sixteen bytes at a time, every component boundary and every byte class becomes a 16-bit
 // mask, bit k for byte k of the block; the checks above then are mask operations, with no
 // branch per byte or per segment. Most of the time of the byte-by-byte scan went on those
@@ -93,51 +138,25 @@ NormalFormRest scan_bytewise(std::string_view input, std::size_t i, NormalFormRe
 std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t path_start,
                                              std::size_t& resume, NormalFormRest& rest) {
     const std::size_t n = input.size();
-    constexpr std::size_t kBlock = 16;
     enum class Part { path, query, fragment } part = Part::path;
     resume = path_start;
     bool after_slash = false;  // the byte before the block is a '/' of the path
     for (std::size_t k = path_start; k < n; k += kBlock) {
-        // input[k, k + 16), or what is left of it: at the end of the input, the last 16 bytes
-        // with those before k dropped; in an input shorter than 16 bytes, the rest followed
-        // by 'a' (a byte of every class), with the lanes past the end dropped.
-        __m128i block;
-        unsigned drop = 0;
-        unsigned lanes = 0xFFFF;
-        if (n - k >= kBlock) {
-            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + k));
-        } else {
-            lanes = (1u << (n - k)) - 1;
-            if (n >= kBlock) {
-                block =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + n - kBlock));
-                drop = static_cast<unsigned>(k - (n - kBlock));
-            } else {
-                char padded[kBlock];
-                std::memset(padded, 'a', kBlock);
-                std::memcpy(padded, input.data() + k, n - k);
-                block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
-            }
-        }
-        // Byte compares give all-ones lanes, combined as vectors; each mask is taken once.
-        const auto mask = [&](__m128i m) {
-            return (static_cast<unsigned>(_mm_movemask_epi8(m)) >> drop) & lanes;
-        };
-        const auto equal = [&](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
-        const auto any = [](auto... m) { return (m | ...); };
+        const Block block(input, k);
+        const unsigned lanes = block.lanes();
         // Outside each class, beside the delimiters: the percent-encode sets' printable bytes,
-        // and all that is not printable (signed bytes: from 0x80 on, below 0x21 too).
+        // and all that is not printable.
         const __m128i in_every_set =
-            any(_mm_cmplt_epi8(block, _mm_set1_epi8(0x21)),
-                _mm_cmpgt_epi8(block, _mm_set1_epi8(0x7E)), equal('"'), equal('<'), equal('>'));
+            any(block.not_printable(), block.equal('"'), block.equal('<'), block.equal('>'));
         const unsigned not_segment =
-            mask(any(in_every_set, equal('\\'), equal('^'), equal('`'), equal('{'), equal('}')));
-        const unsigned not_query = mask(any(in_every_set, equal('\'')));
-        const unsigned not_fragment = mask(any(in_every_set, equal('`')));
-        const unsigned question = mask(equal('?'));
-        const unsigned hash = mask(equal('#'));
-        const unsigned slash = mask(equal('/'));
-        const unsigned dot_or_percent = mask(any(equal('.'), equal('%')));
+            block.mask(any(in_every_set, block.equal('\\'), block.equal('^'), block.equal('`'),
+                           block.equal('{'), block.equal('}')));
+        const unsigned not_query = block.mask(any(in_every_set, block.equal('\'')));
+        const unsigned not_fragment = block.mask(any(in_every_set, block.equal('`')));
+        const unsigned question = block.mask(block.equal('?'));
+        const unsigned hash = block.mask(block.equal('#'));
+        const unsigned slash = block.mask(block.equal('/'));
+        const unsigned dot_or_percent = block.mask(any(block.equal('.'), block.equal('%')));
 
         // Where the part that this block starts in began, or its last '/' before the block.
         const auto fail = [&] {

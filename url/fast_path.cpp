@@ -147,18 +147,18 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
     std::optional<Handover> result(std::in_place);
     Url& url = result->url;
     std::string& text = url.text_;
-    // Room for what the state machine appends, unless the URL is done.
-    if (rest.state != Handover::State::done) text.reserve(n + 16);
+    // One allocation: the text is about as long as the input, plus what the state machine
+    // appends when it takes over, or what the host parser adds.
+    const bool one_copy = host_as_is && port_as_is && !add_slash;
+    if (rest.state != Handover::State::done || !one_copy) text.reserve(n + 16);
     url.scheme_end_ = static_cast<std::uint32_t>(host_start - 3);
     url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
-    const bool one_copy = host_as_is && port_as_is && !add_slash;
     if (one_copy) {
         // The most common case by far: the text is the input.
         text.assign(input.data(), rest.end);
         url.host_end_ = static_cast<std::uint32_t>(host_end);
         url.host_kind_ = HostKind::domain;
     } else if (host_as_is && port_as_is) {
-        text.reserve(n + 1);
         text.append(input.data(), pathname_start);
         url.host_end_ = static_cast<std::uint32_t>(host_end);
         url.host_kind_ = HostKind::domain;

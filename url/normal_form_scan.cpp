@@ -148,15 +148,10 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
         // and all that is not printable.
         const __m128i in_every_set =
             any(block.not_printable(), block.equal('"'), block.equal('<'), block.equal('>'));
-        const unsigned not_segment =
-            block.mask(any(in_every_set, block.equal('\\'), block.equal('^'), block.equal('`'),
-                           block.equal('{'), block.equal('}')));
-        const unsigned not_query = block.mask(any(in_every_set, block.equal('\'')));
-        const unsigned not_fragment = block.mask(any(in_every_set, block.equal('`')));
         const unsigned question = block.mask(block.equal('?'));
         const unsigned hash = block.mask(block.equal('#'));
-        const unsigned slash = block.mask(block.equal('/'));
-        const unsigned dot_or_percent = block.mask(any(block.equal('.'), block.equal('%')));
+        // (The masks of one part only are taken where the block has some of that part.)
+        const unsigned slash = part == Part::path ? block.mask(block.equal('/')) : 0;
 
         // Where the part that this block starts in began, or its last '/' before the block.
         const auto fail = [&] {
@@ -167,6 +162,7 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
         unsigned from = lanes;  // the lanes not looked at yet
         while (from != 0) {
             if (part == Part::fragment) {
+                const unsigned not_fragment = block.mask(any(in_every_set, block.equal('`')));
                 if ((not_fragment & from) != 0) return fail();
                 break;
             }
@@ -174,8 +170,12 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
             // The lanes of this part: from `from` up to the first end, or all of them.
             const unsigned here = ends != 0 ? from & ((ends & -ends) - 1) : from;
             if (part == Part::path) {
+                const unsigned not_segment =
+                    block.mask(any(in_every_set, block.equal('\\'), block.equal('^'),
+                                   block.equal('`'), block.equal('{'), block.equal('}')));
                 if ((not_segment & here) != 0) return fail();
                 // A dot segment starts with '.' or '%' ("%2e") right after a '/'.
+                const unsigned dot_or_percent = block.mask(any(block.equal('.'), block.equal('%')));
                 unsigned starts = ((slash << 1) | (after_slash ? 1u : 0u)) & here & dot_or_percent;
                 for (; starts != 0; starts &= starts - 1) {
                     const std::size_t segment = k + static_cast<unsigned>(std::countr_zero(starts));
@@ -186,7 +186,7 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
                     }
                     if (is_dot_segment(input.substr(segment, end - segment))) return fail();
                 }
-            } else if ((not_query & here) != 0) {
+            } else if ((block.mask(any(in_every_set, block.equal('\''))) & here) != 0) {
                 return fail();
             }
             if (ends == 0) break;

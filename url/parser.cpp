@@ -211,28 +211,39 @@ class Parser {
     // going round the state machine for each. The run ends before the first code point that
     // `run` says the state's steps treat otherwise.
     //
+    // (Each table is a template argument, so that the loops find it at a constant address.)
+    //
     // "Append c to buffer".
-    void append_run_to_buffer(const RunTable& run) {
+    template <const RunTable& Table>
+    void append_run_to_buffer() {
         append_to_buffer();
-        std::ptrdiff_t i = pointer_ + 1;
-        while (i < size() && run[at(i)] == Run::copy) ++i;
-        buffer_size_ += static_cast<std::size_t>(i - pointer_ - 1);
-        pointer_ = i - 1;
+        const std::size_t from = static_cast<std::size_t>(pointer_) + 1;
+        const std::size_t end = skip_copied<Table>(from);
+        buffer_size_ += end - from;
+        pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
     }
     // "UTF-8 percent-encode c using the run's percent-encode set and append the result".
-    void percent_encode_run(const RunTable& run) {
-        const std::ptrdiff_t n = size();
-        std::ptrdiff_t i = pointer_;
-        std::ptrdiff_t plain = i;  // start of the bytes not written yet, none needing encoding
+    template <const RunTable& Table>
+    void percent_encode_run() {
+        const std::size_t n = input_.size();
+        std::size_t i = static_cast<std::size_t>(pointer_);
         for (;;) {
-            while (i < n && run[at(i)] == Run::copy) ++i;
-            if (i == n || run[at(i)] == Run::stop) break;
-            out().append(input_.data() + plain, static_cast<std::size_t>(i - plain));
+            const std::size_t plain = i;  // the bytes from here on need no encoding
+            i = skip_copied<Table>(i);
+            out().append(input_.data() + plain, i - plain);
+            if (i == n || Table[at(i)] == Run::stop) break;
             append_percent_encoded(at(i), out());
-            plain = ++i;
+            ++i;
         }
-        out().append(input_.data() + plain, static_cast<std::size_t>(i - plain));
-        pointer_ = i - 1;
+        pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
+    }
+    // The first index from `i` on whose byte Table does not copy, or the end of input.
+    template <const RunTable& Table>
+    [[nodiscard]] std::size_t skip_copied(std::size_t i) const {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(input_.data());
+        const std::size_t n = input_.size();
+        while (i < n && Table[bytes[i]] == Run::copy) ++i;
+        return i;
     }
     [[nodiscard]] unsigned char at(std::ptrdiff_t i) const {
         return static_cast<unsigned char>(input_[static_cast<std::size_t>(i)]);
@@ -644,7 +655,11 @@ bool Parser::run_state() {
             }
             // 3. Otherwise, append c to buffer.
             else {
-                append_run_to_buffer(is_special() ? kSpecialAuthorityRun : kAuthorityRun);
+                if (is_special()) {
+                    append_run_to_buffer<kSpecialAuthorityRun>();
+                } else {
+                    append_run_to_buffer<kAuthorityRun>();
+                }
             }
             return true;
 
@@ -689,7 +704,11 @@ bool Parser::run_state() {
                 // 2. If c is U+005D (]), then set insideBrackets to false.
                 if (c == ']') inside_brackets_ = false;
                 // 3. Append c to buffer.
-                append_run_to_buffer(is_special() ? kSpecialHostRun : kHostRun);
+                if (is_special()) {
+                    append_run_to_buffer<kSpecialHostRun>();
+                } else {
+                    append_run_to_buffer<kHostRun>();
+                }
             }
             return true;
 
@@ -971,7 +990,11 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the path percent-encode set and append the
                 //    result to buffer.
-                percent_encode_run(is_special() ? kSpecialPathRun : kPathRun);
+                if (is_special()) {
+                    percent_encode_run<kSpecialPathRun>();
+                } else {
+                    percent_encode_run<kPathRun>();
+                }
             }
             return true;
         }
@@ -1002,7 +1025,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the C0 control percent-encode set and append
                 //    the result to url's path.
-                percent_encode_run(kOpaquePathRun);
+                percent_encode_run<kOpaquePathRun>();
             }
             return true;
 
@@ -1031,7 +1054,11 @@ bool Parser::run_state() {
             else {
                 // 1.-2. (validation errors only)
                 // 3. Append c to buffer.
-                percent_encode_run(is_special() ? kSpecialQueryRun : kQueryRun);
+                if (is_special()) {
+                    percent_encode_run<kSpecialQueryRun>();
+                } else {
+                    percent_encode_run<kQueryRun>();
+                }
             }
             return true;
 
@@ -1042,7 +1069,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the fragment percent-encode set and append
                 //    the result to url's fragment.
-                percent_encode_run(kFragmentRun);
+                percent_encode_run<kFragmentRun>();
             }
             return true;
     }

@@ -65,6 +65,9 @@ constexpr std::array<bool, 256> kInNormalHost = [] {
     return in;
 }();
 
+// The bytes that end the host state's buffer or open or close brackets, and '@'.
+constexpr ByteSet kEndsOrBracketsHost{ByteSet{}, "@/?#\\:[]"};
+
 struct SpecialScheme {
     std::string_view prefix;  // the scheme and "://"
     std::uint32_t default_port;
@@ -110,6 +113,7 @@ std::optional<Handover> parse_normal_form_start(std::string_view input) {
         bool inside_brackets = false;
         for (; i < n; ++i) {
             const char c = input[i];
+            if (!kEndsOrBracketsHost.contains(static_cast<unsigned char>(c))) continue;
             if (c == '@') return std::nullopt;
             if (c == '/' || c == '?' || c == '#' || c == '\\') break;
             if (c == ':' && !inside_brackets) break;

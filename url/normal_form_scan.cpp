@@ -90,22 +90,23 @@ constexpr std::size_t kBlock = 16;
 // of every class here), with the lanes past the end dropped.
 class Block {
   public:
-    Block(std::string_view input, std::size_t k) {
+    // Sixteen bytes of input from k on.
+    static Block whole(std::string_view input, std::size_t k) {
+        return Block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + k)));
+    }
+    // The fewer than 16 bytes from k to the end of input.
+    static Block last(std::string_view input, std::size_t k) {
         const std::size_t n = input.size();
-        if (n - k >= kBlock) {
-            bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + k));
-            return;
-        }
-        lanes_ = (1u << (n - k)) - 1;
+        const unsigned lanes = (1u << (n - k)) - 1;
         if (n >= kBlock) {
-            bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + n - kBlock));
-            drop_ = static_cast<unsigned>(k - (n - kBlock));
-        } else {
-            char padded[kBlock];
-            std::memset(padded, 'a', kBlock);
-            std::memcpy(padded, input.data() + k, n - k);
-            bytes_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+            return Block(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(input.data() + n - kBlock)),
+                static_cast<unsigned>(k - (n - kBlock)), lanes);
         }
+        char padded[kBlock];
+        std::memset(padded, 'a', kBlock);
+        std::memcpy(padded, input.data() + k, n - k);
+        return Block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(padded)), 0, lanes);
     }
     // Byte compares give all-ones lanes; they combine as vectors, and mask() takes bit k from
     // lane k.
@@ -121,9 +122,12 @@ class Block {
     [[nodiscard]] unsigned lanes() const { return lanes_; }
 
   private:
+    explicit Block(__m128i bytes, unsigned drop = 0, unsigned lanes = 0xFFFF)
+        : bytes_(bytes), drop_(drop), lanes_(lanes) {}
+
     __m128i bytes_;
-    unsigned drop_ = 0;
-    unsigned lanes_ = 0xFFFF;
+    unsigned drop_;
+    unsigned lanes_;
 };
 
 constexpr auto any = [](auto... lanes) { return (lanes | ...); };
@@ -132,79 +136,112 @@ constexpr auto any = [](auto... lanes) { return (lanes | ...); };
 // mask, bit k for byte k of the block; the checks above then are mask operations, with no
 // branch per byte or per segment. Most of the time of the byte-by-byte scan went on those
 // branches.
-// Returns the result when all of it is in normal form; otherwise where the byte-by-byte scan
-// goes on: the start of the part the failing block began in, or its last '/' before that
-// block, with `rest` holding the offsets before it.
+class BlockScan {
+  public:
+    BlockScan(std::string_view input, std::size_t path_start, NormalFormRest& rest)
+        : input_(input), resume_(path_start), rest_(rest) {}
+
+    // Where the byte-by-byte scan goes on after a block found a byte out of place: the start
+    // of the part that block began in, or its last '/' before that block, with `rest` holding
+    // the offsets before it.
+    [[nodiscard]] std::size_t resume() const { return resume_; }
+
+    // Looks at the block at k; false when a byte there is out of place. Inlined into both
+    // callers, so that the masks of a whole block need no trimming.
+    [[gnu::always_inline]] inline bool scan(const Block& block, std::size_t k);
+
+  private:
+    enum class Part : std::uint8_t { path, query, fragment };
+
+    bool fail() {
+        if (part_ == Part::query) rest_.search_start = std::string_view::npos;
+        if (part_ == Part::fragment) rest_.hash_start = std::string_view::npos;
+        return false;
+    }
+
+    std::string_view input_;
+    std::size_t resume_;
+    NormalFormRest& rest_;
+    Part part_ = Part::path;
+    bool after_slash_ = false;  // the byte before the block is a '/' of the path
+};
+
+bool BlockScan::scan(const Block& block, std::size_t k) {
+    const std::size_t n = input_.size();
+    const unsigned lanes = block.lanes();
+    // Outside each class, beside the delimiters: the percent-encode sets' printable bytes,
+    // and all that is not printable.
+    const __m128i in_every_set =
+        any(block.not_printable(), block.equal('"'), block.equal('<'), block.equal('>'));
+    const unsigned question = block.mask(block.equal('?'));
+    const unsigned hash = block.mask(block.equal('#'));
+    // (The masks of one part only are taken where the block has some of that part.)
+    const unsigned slash = part_ == Part::path ? block.mask(block.equal('/')) : 0;
+
+    unsigned from = lanes;  // the lanes not looked at yet
+    while (from != 0) {
+        if (part_ == Part::fragment) {
+            const unsigned not_fragment = block.mask(any(in_every_set, block.equal('`')));
+            if ((not_fragment & from) != 0) return fail();
+            break;
+        }
+        const unsigned ends = (part_ == Part::path ? question | hash : hash) & from;
+        // The lanes of this part: from `from` up to the first end, or all of them.
+        const unsigned here = ends != 0 ? from & ((ends & -ends) - 1) : from;
+        if (part_ == Part::path) {
+            const unsigned not_segment =
+                block.mask(any(in_every_set, block.equal('\\'), block.equal('^'), block.equal('`'),
+                               block.equal('{'), block.equal('}')));
+            if ((not_segment & here) != 0) return fail();
+            // A dot segment starts with '.' or '%' ("%2e") right after a '/'.
+            const unsigned dot_or_percent = block.mask(any(block.equal('.'), block.equal('%')));
+            unsigned starts = ((slash << 1) | (after_slash_ ? 1u : 0u)) & here & dot_or_percent;
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t segment = k + static_cast<unsigned>(std::countr_zero(starts));
+                std::size_t end = segment;
+                while (end < n && end - segment <= 6 && input_[end] != '/' && input_[end] != '?' &&
+                       input_[end] != '#') {
+                    ++end;
+                }
+                if (is_dot_segment(input_.substr(segment, end - segment))) return fail();
+            }
+        } else if ((block.mask(any(in_every_set, block.equal('\''))) & here) != 0) {
+            return fail();
+        }
+        if (ends == 0) break;
+        const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+        if (part_ == Part::path && ((question >> at) & 1) != 0) {
+            part_ = Part::query;
+            rest_.search_start = k + at;
+        } else {
+            part_ = Part::fragment;
+            rest_.hash_start = k + at;
+        }
+        resume_ = k + at;
+        from &= ~((2u << at) - 1);  // the lanes after the end
+    }
+    after_slash_ = part_ == Part::path && ((slash >> (kBlock - 1)) & 1) != 0;
+    if (part_ == Part::path && (slash & lanes) != 0) {
+        resume_ = k + static_cast<unsigned>(std::bit_width(slash & lanes)) - 1;
+    }
+    return true;
+}
+
+// The result when all of it is in normal form; otherwise nothing, with `resume` and `rest` set
+// for the byte-by-byte scan.
 std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t path_start,
                                              std::size_t& resume, NormalFormRest& rest) {
     const std::size_t n = input.size();
-    enum class Part { path, query, fragment } part = Part::path;
-    resume = path_start;
-    bool after_slash = false;  // the byte before the block is a '/' of the path
-    for (std::size_t k = path_start; k < n; k += kBlock) {
-        const Block block(input, k);
-        const unsigned lanes = block.lanes();
-        // Outside each class, beside the delimiters: the percent-encode sets' printable bytes,
-        // and all that is not printable.
-        const __m128i in_every_set =
-            any(block.not_printable(), block.equal('"'), block.equal('<'), block.equal('>'));
-        const unsigned question = block.mask(block.equal('?'));
-        const unsigned hash = block.mask(block.equal('#'));
-        // (The masks of one part only are taken where the block has some of that part.)
-        const unsigned slash = part == Part::path ? block.mask(block.equal('/')) : 0;
-
-        // Where the part that this block starts in began, or its last '/' before the block.
-        const auto fail = [&] {
-            if (part == Part::query) rest.search_start = std::string_view::npos;
-            if (part == Part::fragment) rest.hash_start = std::string_view::npos;
-            return std::optional<NormalFormRest>();
-        };
-        unsigned from = lanes;  // the lanes not looked at yet
-        while (from != 0) {
-            if (part == Part::fragment) {
-                const unsigned not_fragment = block.mask(any(in_every_set, block.equal('`')));
-                if ((not_fragment & from) != 0) return fail();
-                break;
-            }
-            const unsigned ends = (part == Part::path ? question | hash : hash) & from;
-            // The lanes of this part: from `from` up to the first end, or all of them.
-            const unsigned here = ends != 0 ? from & ((ends & -ends) - 1) : from;
-            if (part == Part::path) {
-                const unsigned not_segment =
-                    block.mask(any(in_every_set, block.equal('\\'), block.equal('^'),
-                                   block.equal('`'), block.equal('{'), block.equal('}')));
-                if ((not_segment & here) != 0) return fail();
-                // A dot segment starts with '.' or '%' ("%2e") right after a '/'.
-                const unsigned dot_or_percent = block.mask(any(block.equal('.'), block.equal('%')));
-                unsigned starts = ((slash << 1) | (after_slash ? 1u : 0u)) & here & dot_or_percent;
-                for (; starts != 0; starts &= starts - 1) {
-                    const std::size_t segment = k + static_cast<unsigned>(std::countr_zero(starts));
-                    std::size_t end = segment;
-                    while (end < n && end - segment <= 6 && input[end] != '/' &&
-                           input[end] != '?' && input[end] != '#') {
-                        ++end;
-                    }
-                    if (is_dot_segment(input.substr(segment, end - segment))) return fail();
-                }
-            } else if ((block.mask(any(in_every_set, block.equal('\''))) & here) != 0) {
-                return fail();
-            }
-            if (ends == 0) break;
-            const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
-            if (part == Part::path && ((question >> at) & 1) != 0) {
-                part = Part::query;
-                rest.search_start = k + at;
-            } else {
-                part = Part::fragment;
-                rest.hash_start = k + at;
-            }
-            resume = k + at;
-            from &= ~((2u << at) - 1);  // the lanes after the end
-        }
-        after_slash = part == Part::path && ((slash >> (kBlock - 1)) & 1) != 0;
-        if (part == Part::path && (slash & lanes) != 0) {
-            resume = k + static_cast<unsigned>(std::bit_width(slash & lanes)) - 1;
-        }
+    BlockScan scan(input, path_start, rest);
+    std::size_t k = path_start;
+    bool in_normal_form = true;
+    for (; in_normal_form && n - k >= kBlock; k += kBlock) {
+        in_normal_form = scan.scan(Block::whole(input, k), k);
+    }
+    if (in_normal_form && k < n) in_normal_form = scan.scan(Block::last(input, k), k);
+    if (!in_normal_form) {
+        resume = scan.resume();
+        return std::nullopt;
     }
     rest.end = rest.pointer = n;
     return rest;

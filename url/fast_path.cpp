@@ -35,8 +35,9 @@
 //     machine would have written by then, and it continues from there exactly as if it had
 //     run from the start (the path, query and fragment states do not look back at the input).
 //
-// The unit tests and the fuzz target hold url::parse, which takes this path, to the state
-// machine alone on every input.
+// The path, query and fragment are checked sixteen bytes at a time where the machine allows
+// (normal_form_scan.h). The unit tests and the fuzz target hold url::parse, which takes this
+// path, to the state machine alone on every input.
 #include "url/fast_path.h"
 
 #include <array>

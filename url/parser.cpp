@@ -15,6 +15,11 @@
 // in run() increases the pointer after every state, so the next state sees the same code point
 // again. "Increase pointer by 1" inside a state skips a code point the same way.
 //
+// The fast path (fast_path.cpp) takes most absolute http(s) URLs without this state machine,
+// and hands over the rest of an input whose start it has parsed: the state machine then starts
+// in the path, query or fragment state, with the URL record as the earlier states would have
+// left it (see run()).
+//
 // The input is processed as UTF-8 bytes. Every code point that the state machine looks at is
 // ASCII, and percent-encoding a code point is the same as percent-encoding its bytes, so
 // "code point" in the steps below reads as "byte" without changing any result. The parser never

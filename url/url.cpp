@@ -1,6 +1,10 @@
 // url::parse, and the Url's component getters: https://url.spec.whatwg.org/#urlutils-members
 #include "url/url.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "url/fast_path.h"
 #include "url/parser.h"
 

@@ -8,7 +8,6 @@
 
 namespace url {
 
-class Url;
 namespace detail {
 struct Handover;  // url/parser.h
 // url/fast_path.h

@@ -13,37 +13,6 @@ namespace {
 
 constexpr int kEof = -1;
 
-// https://url.spec.whatwg.org/#forbidden-host-code-point
-constexpr bool is_forbidden_host_code_point(unsigned char c) {
-    switch (c) {
-        case 0x00:
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
-
-// https://url.spec.whatwg.org/#forbidden-domain-code-point
-constexpr bool is_forbidden_domain_code_point(unsigned char c) {
-    return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
-
 // Any value above 2^32 fails every caller; parts grow no further than this so they never wrap.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 40;
 
@@ -385,7 +354,7 @@ bool parse_opaque_host(std::string_view input, std::string& out) {
     // 1. If input contains a forbidden host code point, host-invalid-code-point validation
     //    error, return failure.
     for (const char c : input) {
-        if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return false;
+        if (kForbiddenHost.contains(static_cast<unsigned char>(c))) return false;
     }
     // 2.-3. (validation errors only)
     // 4. Return the result of running UTF-8 percent-encode on input using the C0 control
@@ -397,8 +366,6 @@ bool parse_opaque_host(std::string_view input, std::string& out) {
 // https://url.spec.whatwg.org/#concept-domain-to-ascii, with beStrict false.
 bool domain_to_ascii(std::string_view domain, std::string& out) {
     const std::size_t start = out.size();
-    const bool ascii = std::all_of(domain.begin(), domain.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // 1. Let result be the result of running Unicode ToASCII with domain_name set to domain,
     //    and the options listed at unicode_to_ascii().
     // 2. If result is a failure value: if domain is an ASCII string, domain-to-ASCII
@@ -407,20 +374,29 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
     // NOTE: On an ASCII string that ToASCII accepts, it only lowercases; where it fails, the
     // Standard falls back to the lowercased string. Either way an ASCII domain comes out
     // lowercased, so ToASCII is only run on the others.
-    if (ascii) {
-        out.resize(start + domain.size());
-        std::transform(domain.begin(), domain.end(),
-                       out.begin() + static_cast<std::ptrdiff_t>(start), ascii_lower);
-    } else if (!unicode_to_ascii(domain, out)) {
-        return false;
+    //    (Lowercased as if ASCII in one pass, which also checks step 4 and finds out whether
+    //    it was ASCII.)
+    out.resize(start + domain.size());
+    char* const result_data = out.data() + start;
+    unsigned char all_bits = 0;
+    bool forbidden = false;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        const auto c = static_cast<unsigned char>(domain[i]);
+        all_bits |= c;
+        forbidden |= kForbiddenDomain.contains(c);
+        result_data[i] = ascii_lower(domain[i]);
     }
-    const std::string_view result(out.data() + start, out.size() - start);
+    if (all_bits >= 0x80) {
+        out.resize(start);
+        if (!unicode_to_ascii(domain, out)) return false;
+        forbidden = std::any_of(
+            out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+            [](char c) { return kForbiddenDomain.contains(static_cast<unsigned char>(c)); });
+    }
     // 3. If result is the empty string, domain-to-ASCII validation error, return failure.
     // 4. If result contains a forbidden domain code point, domain-invalid-code-point
     //    validation error, return failure.
-    const bool valid = !result.empty() && std::none_of(result.begin(), result.end(), [](char c) {
-        return is_forbidden_domain_code_point(static_cast<unsigned char>(c));
-    });
+    const bool valid = out.size() != start && !forbidden;
     if (!valid) out.resize(start);
     // 5. Return result.
     return valid;

@@ -1,12 +1,15 @@
-// UTS #46 ToASCII through ICU (uidna_openUTS46 / uidna_nameToASCII_UTF8).
+// UTS #46 ToASCII through ICU (uidna_openUTS46 / uidna_nameToASCII).
 #include <unicode/uidna.h>
 #include <unicode/uversion.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "url/idna.h"
@@ -62,6 +65,24 @@ constexpr Remap kRemaps[] = {
     {0x1D173, 0x1D17A, 0},       {0x2F868, 0x2F868, 0x36FC}, {0x2F874, 0x2F874, 0x5F53},
     {0x2F91F, 0x2F91F, 0x243AB}, {0x2F95F, 0x2F95F, 0x7AEE}, {0x2F9BF, 0x2F9BF, 0x45D7},
 };
+static_assert([] {
+    for (std::size_t i = 1; i < std::size(kRemaps); ++i) {
+        if (kRemaps[i].first <= kRemaps[i - 1].last) return false;
+    }
+    return true;
+}());
+
+// The code point that `c` maps to ahead of ICU: itself when no range holds it, 0 when it is
+// ignored.
+char32_t remapped(char32_t c) {
+    // kRemaps is in ascending order: most code points are below the first range.
+    for (const Remap& r : kRemaps) {
+        if (c < r.first) break;
+        if (c <= r.last) return r.to == 0 ? 0 : r.to + (c - r.first);
+    }
+    return c;
+}
+#endif
 
 void append_utf8(char32_t c, std::string& out) {
     if (c < 0x80) {
@@ -106,64 +127,82 @@ std::pair<char32_t, std::size_t> decode_utf8(std::string_view s) {
     return {c, length};
 }
 
-// `domain` with kRemaps applied; false when none applies.
-bool remap(std::string_view domain, std::string& mapped) {
-    bool changed = false;
+// `domain` in UTF-16, for ICU, with kRemaps applied where ICU needs them; false when it is
+// not well-formed UTF-8 (ICU would read U+FFFD there, which ToASCII rejects). `utf16` has
+// room for domain.size() code units, which is always enough.
+bool to_utf16(std::string_view domain, char16_t* utf16, std::int32_t& length) {
+    length = 0;
     for (std::size_t i = 0; i < domain.size();) {
-        const auto [c, length] = static_cast<unsigned char>(domain[i]) < 0x80
-                                     ? std::pair<char32_t, std::size_t>{0, 0}
-                                     : decode_utf8(domain.substr(i));
-        const Remap* hit = nullptr;
-        for (const Remap& r : kRemaps) {
-            if (length != 0 && c >= r.first && c <= r.last) hit = &r;
-        }
-        if (hit == nullptr) {
-            // ASCII, ill-formed bytes (ICU rejects them) and every other code point as they are.
-            const std::size_t n = length == 0 ? 1 : length;
-            if (changed) mapped.append(domain.substr(i, n));
-            i += n;
-            continue;
-        }
-        if (!changed) {
-            mapped.assign(domain.substr(0, i));
-            changed = true;
-        }
-        if (hit->to != 0) append_utf8(hit->to + (c - hit->first), mapped);
-        i += length;
-    }
-    return changed;
-}
+        char32_t c = static_cast<unsigned char>(domain[i]);
+        std::size_t bytes = 1;
+        if (c >= 0x80) {
+            std::tie(c, bytes) = decode_utf8(domain.substr(i));
+            if (bytes == 0) return false;
+#if U_ICU_VERSION_MAJOR_NUM < 74
+            c = remapped(c);
 #endif
+        }
+        i += bytes;
+        if (c == 0 && bytes > 1) continue;  // ignored by the remapping
+        if (c < 0x10000) {
+            utf16[length++] = static_cast<char16_t>(c);
+        } else {
+            utf16[length++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            utf16[length++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return true;
+}
+
+// Appends UTF-16 `units` (ICU's result: ASCII when it succeeds) to `out` as UTF-8.
+void append_utf16(const char16_t* units, std::int32_t length, std::string& out) {
+    for (std::int32_t i = 0; i < length; ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        append_utf8(c, out);
+    }
+}
 
 }  // namespace
 
 bool unicode_to_ascii(std::string_view domain, std::string& out) {
     const UIDNA* idna = uts46();
     if (idna == nullptr || domain.size() > INT32_MAX / 4) return false;
-#if U_ICU_VERSION_MAJOR_NUM < 74
-    std::string mapped;
-    if (remap(domain, mapped)) domain = mapped;
-#endif
-    const std::size_t start = out.size();
-    // Punycode is rarely longer than the UTF-8 it replaces, but mapping can expand a code point
+    // ICU's UTF-8 entry point converts to UTF-16 and back around the same work; converting
+    // here costs less. Both buffers are on the stack for domains of usual length.
+    std::array<char16_t, 256> name_buffer;
+    std::u16string long_name;
+    char16_t* name = name_buffer.data();
+    if (domain.size() > name_buffer.size()) {
+        long_name.resize(domain.size());
+        name = long_name.data();
+    }
+    std::int32_t name_length = 0;
+    if (!to_utf16(domain, name, name_length)) return false;
+    // Punycode is rarely longer than what it replaces, but mapping can expand a code point
     // into many; ICU reports the needed size and the second attempt fits.
-    int32_t capacity = static_cast<int32_t>(domain.size()) * 2 + 32;
+    std::array<char16_t, 256> result_buffer;
+    std::u16string long_result;
+    char16_t* result = result_buffer.data();
+    auto capacity = static_cast<std::int32_t>(result_buffer.size());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        out.resize(start + static_cast<std::size_t>(capacity));
         UErrorCode status = U_ZERO_ERROR;
         UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-        const int32_t length =
-            uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                   out.data() + start, capacity, &info, &status);
+        const std::int32_t length =
+            uidna_nameToASCII(idna, name, name_length, result, capacity, &info, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
+            long_result.resize(static_cast<std::size_t>(length));
+            result = long_result.data();
             capacity = length;
             continue;
         }
-        if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) break;
-        out.resize(start + static_cast<std::size_t>(length));
+        if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return false;
+        append_utf16(result, length, out);
         return true;
     }
-    out.resize(start);
     return false;
 }
 

@@ -15,35 +15,43 @@
 // in run() increases the pointer after every state, so the next state sees the same code point
 // again. "Increase pointer by 1" inside a state skips a code point the same way.
 //
+// The fast path (fast_path.cpp) takes most absolute http(s) URLs without this state machine,
+// and hands over the rest of an input whose start it has parsed: the state machine then starts
+// in the path, query or fragment state, with the URL record as the earlier states would have
+// left it (see run()).
+//
 // The input is processed as UTF-8 bytes. Every code point that the state machine looks at is
 // ASCII, and percent-encoding a code point is the same as percent-encoding its bytes, so
 // "code point" in the steps below reads as "byte" without changing any result. The parser never
 // runs with a URL or a state override, and the only encoding is UTF-8: steps that exist only
 // for those are left out, and so are validation errors that are not failures.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "url/dot_segments.h"
 #include "url/host.h"
+#include "url/parser.h"
 #include "url/percent_encode.h"
 #include "url/url.h"
 
 namespace url {
 namespace {
 
+using detail::append_percent_encoded;
 using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_alphanumeric;
 using detail::is_ascii_digit;
+using detail::is_double_dot_segment;
+using detail::is_single_dot_segment;
+using detail::kMaxInput;
 using detail::percent_encode;
 
 constexpr int kEof = -1;
-
-// The offsets are 32-bit; this keeps the serialised text below 4 GiB whatever the encoding
-// and IDNA expand.
-constexpr std::size_t kMaxInput = std::size_t{256} << 20;
 
 enum class State : std::uint8_t {
     scheme_start,
@@ -69,8 +77,17 @@ enum class State : std::uint8_t {
     fragment,
 };
 
+constexpr detail::ByteSet kSchemeCodePoints = [] {
+    std::array<char, 65> more{'+', '-', '.'};
+    std::size_t size = 3;
+    for (int c = 0; c < 128; ++c) {
+        if (is_ascii_alphanumeric(c)) more[size++] = static_cast<char>(c);
+    }
+    return detail::ByteSet{detail::ByteSet{}, std::string_view(more.data(), size)};
+}();
+
 constexpr bool is_scheme_code_point(int c) {
-    return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+    return c != kEof && kSchemeCodePoints.contains(static_cast<unsigned char>(c));
 }
 
 // https://url.spec.whatwg.org/#special-scheme
@@ -124,30 +141,45 @@ constexpr bool starts_with_windows_drive_letter(std::string_view s) {
            (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
 }
 
-constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != lower[i]) return false;
+// What a byte does in the runs of the speed-ups in Parser: copied, percent-encoded, or left for
+// the state's own steps (the run stops before it). One table per state and kind of URL, so
+// that each byte costs one look-up.
+enum class Run : std::uint8_t { copy, encode, stop };
+
+class RunTable {
+  public:
+    constexpr RunTable(const detail::EncodeSet& encoded, std::string_view stops) {
+        for (int c = 0; c < 256; ++c) {
+            actions_[c] = encoded.contains(static_cast<unsigned char>(c)) ? Run::encode : Run::copy;
+        }
+        for (const char c : stops) actions_[static_cast<unsigned char>(c)] = Run::stop;
     }
-    return true;
-}
+    [[nodiscard]] constexpr Run operator[](unsigned char c) const { return actions_[c]; }
 
-// https://url.spec.whatwg.org/#single-dot-path-segment
-constexpr bool is_single_dot_segment(std::string_view s) {
-    return s == "." || equals_ignoring_ascii_case(s, "%2e");
-}
+  private:
+    std::array<Run, 256> actions_{};
+};
 
-// https://url.spec.whatwg.org/#double-dot-path-segment
-constexpr bool is_double_dot_segment(std::string_view s) {
-    return s == ".." || equals_ignoring_ascii_case(s, ".%2e") ||
-           equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
-}
+// The authority and host states append to a buffer, which encodes nothing; a special URL's
+// "\\" acts as "/".
+constexpr detail::ByteSet kNothing{};
+constexpr RunTable kSpecialAuthorityRun{kNothing, "@/?#\\"};
+constexpr RunTable kAuthorityRun{kNothing, "@/?#"};
+constexpr RunTable kSpecialHostRun{kNothing, ":[]/?#\\"};
+constexpr RunTable kHostRun{kNothing, ":[]/?#"};
+constexpr RunTable kSpecialPathRun{detail::kPathSet, "/?#\\"};
+constexpr RunTable kPathRun{detail::kPathSet, "/?#"};
+constexpr RunTable kOpaquePathRun{detail::kC0ControlSet, "?# "};
+constexpr RunTable kSpecialQueryRun{detail::kSpecialQuerySet, "#"};
+constexpr RunTable kQueryRun{detail::kQuerySet, "#"};
+constexpr RunTable kFragmentRun{detail::kFragmentSet, ""};
 
 }  // namespace
 
 class Parser {
   public:
-    Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
+    Parser(std::string_view input, const Url* base, detail::Handover* handover = nullptr)
+        : input_(input), base_(base), handover_(handover) {}
 
     std::optional<Url> run();
 
@@ -181,32 +213,42 @@ class Parser {
     // Speed-ups for the branches that most code points take. Each runs such a branch for c
     // and then for every following code point that would take the same branch in the same
     // state, leaving pointer_ on the last one: the same as one run per code point, without
-    // going round the state machine for each.
+    // going round the state machine for each. The run ends before the first code point that
+    // `run` says the state's steps treat otherwise.
     //
-    // "Append c to buffer", while `takes_branch` holds for the next code point.
-    template <typename Pred>
-    void append_run_to_buffer(Pred takes_branch) {
+    // (Each table is a template argument, so that the loops find it at a constant address.)
+    //
+    // "Append c to buffer".
+    template <const RunTable& Table>
+    void append_run_to_buffer() {
         append_to_buffer();
-        while (pointer_ + 1 < size() && takes_branch(at(pointer_ + 1))) {
-            ++pointer_;
-            ++buffer_size_;
-        }
+        const std::size_t from = static_cast<std::size_t>(pointer_) + 1;
+        const std::size_t end = skip_copied<Table>(from);
+        buffer_size_ += end - from;
+        pointer_ = static_cast<std::ptrdiff_t>(end) - 1;
     }
-    // "UTF-8 percent-encode c using `set` and append the result", up to the first code point
-    // for which `ends_run` holds.
-    template <typename Pred>
-    void percent_encode_run(const detail::EncodeSet& set, Pred ends_run) {
-        const std::ptrdiff_t n = size();
-        std::ptrdiff_t i = pointer_;
-        std::ptrdiff_t plain = i;  // start of the bytes not written yet, none needing encoding
-        for (; i < n && !ends_run(at(i)); ++i) {
-            if (!set.contains(at(i))) continue;
-            out().append(input_.data() + plain, static_cast<std::size_t>(i - plain));
-            percent_encode(at(i), set, out());
-            plain = i + 1;
+    // "UTF-8 percent-encode c using the run's percent-encode set and append the result".
+    template <const RunTable& Table>
+    void percent_encode_run() {
+        const std::size_t n = input_.size();
+        std::size_t i = static_cast<std::size_t>(pointer_);
+        for (;;) {
+            const std::size_t plain = i;  // the bytes from here on need no encoding
+            i = skip_copied<Table>(i);
+            out().append(input_.data() + plain, i - plain);
+            if (i == n || Table[at(i)] == Run::stop) break;
+            append_percent_encoded(at(i), out());
+            ++i;
         }
-        out().append(input_.data() + plain, static_cast<std::size_t>(i - plain));
-        pointer_ = i - 1;
+        pointer_ = static_cast<std::ptrdiff_t>(i) - 1;
+    }
+    // The first index from `i` on whose byte Table does not copy, or the end of input.
+    template <const RunTable& Table>
+    [[nodiscard]] std::size_t skip_copied(std::size_t i) const {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(input_.data());
+        const std::size_t n = input_.size();
+        while (i < n && Table[bytes[i]] == Run::copy) ++i;
+        return i;
     }
     [[nodiscard]] unsigned char at(std::ptrdiff_t i) const {
         return static_cast<unsigned char>(input_[static_cast<std::size_t>(i)]);
@@ -236,6 +278,7 @@ class Parser {
     std::string_view input_;
     std::string stripped_;  // input_ without tabs and newlines, when it had any
     const Url* base_;
+    detail::Handover* handover_;
     Url url_;
     Scheme scheme_ = Scheme::other;
     State state_ = State::scheme_start;
@@ -263,7 +306,11 @@ std::optional<Url> Parser::run() {
     // 2. If input contains any ASCII tab or newline, invalid-URL-unit validation error.
     // 3. Remove all ASCII tab or newline from input.
     const auto is_tab_or_newline = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
-    if (std::any_of(input_.begin(), input_.end(), is_tab_or_newline)) {
+    // (Three searches for one byte each: the library's memchr is many times faster on the
+    // common input, which has none, than one loop testing three.)
+    if (input_.find('\t') != std::string_view::npos ||
+        input_.find('\n') != std::string_view::npos ||
+        input_.find('\r') != std::string_view::npos) {
         stripped_.reserve(input_.size());
         for (const char c : input_) {
             if (!is_tab_or_newline(c)) stripped_ += c;
@@ -274,6 +321,28 @@ std::optional<Url> Parser::run() {
     if (input_.size() + base_size > kMaxInput) return std::nullopt;
     // 4. Let state be state override if given, or scheme start state otherwise.
     state_ = State::scheme_start;
+    std::ptrdiff_t start = 0;
+    // (Or the state that the fast path reached on the start of input, with the URL record as
+    // it was then, and pointer where it stopped. Neither the first steps above nor the states
+    // before it change that start: it has no C0 control, space, tab or newline.)
+    if (handover_ != nullptr) {
+        url_ = std::move(handover_->url);
+        scheme_ = classify_scheme(url_.scheme());
+        switch (handover_->state) {
+            case detail::Handover::State::path:
+                state_ = State::path;
+                break;
+            case detail::Handover::State::query:
+                state_ = State::query;
+                break;
+            case detail::Handover::State::fragment:
+                state_ = State::fragment;
+                break;
+            case detail::Handover::State::done:
+                return std::move(url_);
+        }
+        start = static_cast<std::ptrdiff_t>(handover_->pointer);
+    }
     // 5. Set encoding to the result of getting an output encoding from encoding.
     // 6. Let buffer be the empty string.
     // 7. Let atSignSeen, insideBrackets, and passwordTokenSeen be false.
@@ -282,7 +351,7 @@ std::optional<Url> Parser::run() {
     // 9. Keep running the following state machine by switching on state. If after a run
     //    pointer points to the EOF code point, go to the next step. Otherwise, increase
     //    pointer by 1 and continue with the state machine.
-    for (pointer_ = 0;; ++pointer_) {
+    for (pointer_ = start;; ++pointer_) {
         if (!run_state()) return std::nullopt;
         if (pointer_ >= size()) break;
     }
@@ -318,11 +387,14 @@ bool Parser::run_state() {
             // 1. If c is an ASCII alphanumeric, U+002B (+), U+002D (-), or U+002E (.), append
             //    c, lowercased, to buffer.
             if (is_scheme_code_point(c)) {
-                out() += ascii_lower(static_cast<char>(c));
                 // The same for the code points that follow, without going round the loop.
-                while (pointer_ + 1 < size() && is_scheme_code_point(at(pointer_ + 1))) {
-                    out() += ascii_lower(static_cast<char>(at(++pointer_)));
-                }
+                std::ptrdiff_t end = pointer_ + 1;
+                while (end < size() && is_scheme_code_point(at(end))) ++end;
+                const std::size_t from = out().size();
+                out().append(input_.data() + pointer_, static_cast<std::size_t>(end - pointer_));
+                std::transform(out().begin() + static_cast<std::ptrdiff_t>(from), out().end(),
+                               out().begin() + static_cast<std::ptrdiff_t>(from), ascii_lower);
+                pointer_ = end - 1;
             }
             // 2. Otherwise, if c is U+003A (:), then:
             else if (c == ':') {
@@ -588,10 +660,11 @@ bool Parser::run_state() {
             }
             // 3. Otherwise, append c to buffer.
             else {
-                append_run_to_buffer([this](unsigned char next) {
-                    return next != '@' && next != '/' && next != '?' && next != '#' &&
-                           !(is_special() && next == '\\');
-                });
+                if (is_special()) {
+                    append_run_to_buffer<kSpecialAuthorityRun>();
+                } else {
+                    append_run_to_buffer<kAuthorityRun>();
+                }
             }
             return true;
 
@@ -636,10 +709,11 @@ bool Parser::run_state() {
                 // 2. If c is U+005D (]), then set insideBrackets to false.
                 if (c == ']') inside_brackets_ = false;
                 // 3. Append c to buffer.
-                append_run_to_buffer([this](unsigned char next) {
-                    return next != ':' && next != '[' && next != ']' && next != '/' &&
-                           next != '?' && next != '#' && !(is_special() && next == '\\');
-                });
+                if (is_special()) {
+                    append_run_to_buffer<kSpecialHostRun>();
+                } else {
+                    append_run_to_buffer<kHostRun>();
+                }
             }
             return true;
 
@@ -921,10 +995,11 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the path percent-encode set and append the
                 //    result to buffer.
-                percent_encode_run(detail::kPathSet, [this](unsigned char next) {
-                    return next == '/' || next == '?' || next == '#' ||
-                           (is_special() && next == '\\');
-                });
+                if (is_special()) {
+                    percent_encode_run<kSpecialPathRun>();
+                } else {
+                    percent_encode_run<kPathRun>();
+                }
             }
             return true;
         }
@@ -955,9 +1030,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the C0 control percent-encode set and append
                 //    the result to url's path.
-                percent_encode_run(detail::kC0ControlSet, [](unsigned char next) {
-                    return next == '?' || next == '#' || next == ' ';
-                });
+                percent_encode_run<kOpaquePathRun>();
             }
             return true;
 
@@ -986,8 +1059,11 @@ bool Parser::run_state() {
             else {
                 // 1.-2. (validation errors only)
                 // 3. Append c to buffer.
-                percent_encode_run(is_special() ? detail::kSpecialQuerySet : detail::kQuerySet,
-                                   [](unsigned char next) { return next == '#'; });
+                if (is_special()) {
+                    percent_encode_run<kSpecialQueryRun>();
+                } else {
+                    percent_encode_run<kQueryRun>();
+                }
             }
             return true;
 
@@ -998,7 +1074,7 @@ bool Parser::run_state() {
                 // 1.-2. (validation errors only)
                 // 3. UTF-8 percent-encode c using the fragment percent-encode set and append
                 //    the result to url's fragment.
-                percent_encode_run(detail::kFragmentSet, [](unsigned char) { return false; });
+                percent_encode_run<kFragmentRun>();
             }
             return true;
     }
@@ -1137,8 +1213,17 @@ void Parser::finish() {
     }
 }
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
+namespace detail {
+
+std::optional<Url> run_state_machine(std::string_view input, const Url* base) {
     return Parser(input, base).run();
 }
+
+std::optional<Url> continue_state_machine(std::string_view input, const Url* base,
+                                          Handover handover) {
+    return Parser(input, base, &handover).run();
+}
+
+}  // namespace detail
 
 }  // namespace url

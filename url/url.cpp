@@ -1,7 +1,28 @@
-// The Url's component getters: https://url.spec.whatwg.org/#urlutils-members
+// url::parse, and the Url's component getters: https://url.spec.whatwg.org/#urlutils-members
 #include "url/url.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "url/fast_path.h"
+#include "url/parser.h"
+
 namespace url {
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+    // Most URLs are already in normal form, which one pass can check, and many more start so;
+    // the state machine takes the rest. The fast path ignores the base, so it keeps the base's
+    // share of the size limit.
+    const std::size_t base_size = base != nullptr ? base->text().size() : 0;
+    if (input.size() + base_size <= detail::kMaxInput) {
+        if (auto start = detail::parse_normal_form_start(input)) {
+            if (start->state == detail::Handover::State::done) return std::move(start->url);
+            return detail::continue_state_machine(input, base, std::move(*start));
+        }
+    }
+    return detail::run_state_machine(input, base);
+}
 
 std::string_view Url::username() const {
     // The user name starts after "://"; with a null host there is none.

@@ -8,6 +8,12 @@
 
 namespace url {
 
+namespace detail {
+struct Handover;  // url/parser.h
+// url/fast_path.h
+[[nodiscard]] std::optional<Handover> parse_normal_form_start(std::string_view input);
+}  // namespace detail
+
 enum class HostKind : std::uint8_t {
     none,    // the host is null: mailto:x, about:blank, web+demo:/path
     domain,  // a domain or an opaque host; the empty host (file:///x, foo://) counts here too,
@@ -67,8 +73,12 @@ class Url {
     [[nodiscard]] std::string_view hash() const;    // with its '#', "" when empty or absent
     [[nodiscard]] bool has_opaque_path() const { return opaque_path_; }
 
+    // The same text, offsets and flags.
+    [[nodiscard]] bool operator==(const Url&) const = default;
+
   private:
     friend class Parser;
+    friend std::optional<detail::Handover> detail::parse_normal_form_start(std::string_view input);
     std::string text_;
     std::uint32_t scheme_end_ = 0;
     std::uint32_t username_end_ = 0;

@@ -96,16 +96,19 @@ void post_new_window(WindowState& window, WebKitWebView* web_view, const char* u
     g_idle_add(&answer_new_window, request.release());
 }
 
+// The address a navigation or new-window action asks for.
+const char* action_uri(WebKitPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+}
+
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
     auto& window = *static_cast<WindowState*>(data);
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-            WebKitNavigationAction* action =
-                webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri =
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const char* uri = action_uri(decision);
             std::optional<url::Url> target = uri != nullptr ? url::parse(uri) : std::nullopt;
             if (!target || decided_at_response(target->scheme())) return FALSE;  // decided later
             if (target->text() == "about:srcdoc") return FALSE;
@@ -117,11 +120,7 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            WebKitNavigationAction* action =
-                webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri =
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const char* uri = action_uri(decision);
             post_new_window(window, web_view, uri, decision);
             return TRUE;
         }

@@ -141,9 +141,8 @@ class BlockScan {
     BlockScan(std::string_view input, std::size_t path_start, NormalFormRest& rest)
         : input_(input), resume_(path_start), rest_(rest) {}
 
-    // Where the byte-by-byte scan goes on after a block found a byte out of place: the start
-    // of the part that block began in, or its last '/' before that block, with `rest` holding
-    // the offsets before it.
+    // Where the byte-by-byte scan goes on after a block found a byte out of place in the path:
+    // the path's start, or its last '/' before that block.
     [[nodiscard]] std::size_t resume() const { return resume_; }
 
     // Looks at the block at k; false when a byte there is out of place. Inlined into both
@@ -153,9 +152,16 @@ class BlockScan {
   private:
     enum class Part : std::uint8_t { path, query, fragment };
 
+    // A byte out of place in the query or the fragment: the state machine takes over at its
+    // start, as the byte-by-byte scan finds too. In the path, that scan finds the segment.
     bool fail() {
-        if (part_ == Part::query) rest_.search_start = std::string_view::npos;
-        if (part_ == Part::fragment) rest_.hash_start = std::string_view::npos;
+        if (part_ == Part::query) {
+            rest_.state = Handover::State::query;
+            rest_.end = rest_.pointer = rest_.search_start + 1;
+        } else if (part_ == Part::fragment) {
+            rest_.state = Handover::State::fragment;
+            rest_.end = rest_.pointer = rest_.hash_start + 1;
+        }
         return false;
     }
 
@@ -217,7 +223,6 @@ bool BlockScan::scan(const Block& block, std::size_t k) {
             part_ = Part::fragment;
             rest_.hash_start = k + at;
         }
-        resume_ = k + at;
         from &= ~((2u << at) - 1);  // the lanes after the end
     }
     after_slash_ = part_ == Part::path && ((slash >> (kBlock - 1)) & 1) != 0;
@@ -227,8 +232,8 @@ bool BlockScan::scan(const Block& block, std::size_t k) {
     return true;
 }
 
-// The result when all of it is in normal form; otherwise nothing, with `resume` and `rest` set
-// for the byte-by-byte scan.
+// The result when all of it is in normal form, or when the query or fragment is not;
+// otherwise nothing, with `resume` and `rest` set for the byte-by-byte scan.
 std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t path_start,
                                              std::size_t& resume, NormalFormRest& rest) {
     const std::size_t n = input.size();
@@ -240,6 +245,7 @@ std::optional<NormalFormRest> scan_in_blocks(std::string_view input, std::size_t
     }
     if (in_normal_form && k < n) in_normal_form = scan.scan(Block::last(input, k), k);
     if (!in_normal_form) {
+        if (rest.state != Handover::State::done) return rest;
         resume = scan.resume();
         return std::nullopt;
     }

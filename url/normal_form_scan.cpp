@@ -33,9 +33,10 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
     return classes;
 }();
 
-// From `i`, which is the path's start or a '/', '?' or '#' after which nothing has been
-// looked at; `rest` holds the offsets found before it.
-NormalFormRest scan_bytewise(std::string_view input, std::size_t i, NormalFormRest rest) {
+// From `i`, which is the path's start or a '/' of the path after which nothing has been
+// looked at.
+NormalFormRest scan_bytewise(std::string_view input, std::size_t i) {
+    NormalFormRest rest;
     const std::size_t n = input.size();
     const auto in = [&](std::size_t at, std::uint8_t bit) {
         return (kByteClasses[static_cast<unsigned char>(input[at])] & bit) != 0;
@@ -261,15 +262,15 @@ NormalFormRest scan_normal_form_rest(std::string_view input, std::size_t path_st
 #if defined(__SSE2__)
     std::size_t resume = path_start;
     NormalFormRest rest;
-    if (auto done = scan_in_blocks(input, path_start, resume, rest)) return *done;
-    return scan_bytewise(input, resume, rest);
+    if (auto known = scan_in_blocks(input, path_start, resume, rest)) return *known;
+    return scan_bytewise(input, resume);
 #else
-    return scan_bytewise(input, path_start, {});
+    return scan_bytewise(input, path_start);
 #endif
 }
 
 NormalFormRest scan_normal_form_rest_bytewise(std::string_view input, std::size_t path_start) {
-    return scan_bytewise(input, path_start, {});
+    return scan_bytewise(input, path_start);
 }
 
 }  // namespace url::detail

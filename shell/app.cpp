@@ -64,6 +64,11 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
     return *this;
 }
 
+WindowBuilder& WindowBuilder::own_content(OwnContentHook hook) {
+    settings_.own_content = hook;
+    return *this;
+}
+
 namespace {
 std::expected<void, Error> default_setup(App&) {
     return {};

@@ -55,6 +55,9 @@ struct WindowFeatures {
 // Hooks are plain functions: they capture nothing and keep no state between calls.
 using NavigationHook = bool (*)(const url::Url& target);  // true: allow
 using NewWindowHook = NewWindowAnswer (*)(url::Url target, WindowFeatures features);
+// Whether content from `address` is the window's own: only its servers may ask the user for
+// credentials, and only downloads from it are saved. Decides only, with no side effect.
+using OwnContentHook = bool (*)(const url::Url& address);
 
 class App;
 using SetupHook = std::expected<void, Error> (*)(App& app);
@@ -74,6 +77,7 @@ struct WindowSettings {
     bool maximized = false;
     NavigationHook on_navigation = nullptr;
     NewWindowHook on_new_window = nullptr;
+    OwnContentHook own_content = nullptr;  // none: nothing is saved, no server may prompt
 };
 
 // A handle to a built window; dropping it leaves the window open.
@@ -95,6 +99,7 @@ public:
     WindowBuilder& maximized(bool maximized);
     WindowBuilder& on_navigation(NavigationHook hook);
     WindowBuilder& on_new_window(NewWindowHook hook);
+    WindowBuilder& own_content(OwnContentHook hook);
     [[nodiscard]] const WindowSettings& settings() const { return settings_; }
     // Creates the native window and its web view on the calling thread and starts loading
     // the start page.

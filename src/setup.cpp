@@ -15,7 +15,8 @@ std::expected<void, shell::Error> set_up(shell::App& app) {
         .min_inner_size(1024.0, 640.0)
         .maximized(true)
         .on_navigation(&navigation_policy)
-        .on_new_window(&new_window_handler);
+        .on_new_window(&new_window_handler)
+        .own_content(&is_own_address);
     auto window = std::move(builder).build();
     if (!window) return std::unexpected(std::move(window.error()));
     return {};  // the window stays with the shell; its handle goes here

@@ -11,6 +11,8 @@
 
 #include "shell/fatal.h"
 #include "shell/gtk/app_state.h"
+#include "shell/gtk/authentication_gtk.h"
+#include "shell/gtk/downloads_gtk.h"
 #include "shell/gtk/navigation_gtk.h"
 #include "shell/local_origin.h"
 
@@ -96,6 +98,9 @@ gboolean run_setup_once(gpointer data) {
 void on_window_destroyed(GtkWidget*, gpointer data) {
     auto* window = static_cast<WindowState*>(data);
     AppState* app = window->app;
+    // A page busy in a script would keep its web process running for many seconds after the
+    // window is gone: end it now. (This runs before GTK destroys the window's children.)
+    webkit_web_view_terminate_web_process(window->web_view);
     app->windows.erase(window->label);  // frees `window`
     if (app->windows.empty()) gtk_main_quit();
 }
@@ -127,7 +132,14 @@ std::expected<App, Error> AppBuilder::build(AppManifest manifest) && {
     gtk::GObjectPtr<WebKitWebsiteDataManager> data_manager(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
+    // Cookies are kept with the rest of the web view's data, so a demo session outlives a
+    // restart as its local storage does.
+    std::string cookies = data_folder(data_dir.c_str(), "cookies.sqlite");
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     state->context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    gtk::handle_downloads(*state);
 
     const std::string scheme(kScheme);
     webkit_web_context_register_uri_scheme(state->context.get(), scheme.c_str(),
@@ -164,6 +176,7 @@ std::expected<Window, Error> WindowBuilder::build() && {
     window->label = settings_.label;
     window->on_navigation = settings_.on_navigation;
     window->on_new_window = settings_.on_new_window;
+    window->own_content = settings_.own_content;
     window->app = &app;
 
     window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -188,6 +201,7 @@ std::expected<Window, Error> WindowBuilder::build() && {
         "user-content-manager", window->bridge.content_manager(), nullptr));
     gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->web_view));
     gtk::connect_navigation_hooks(*window);
+    gtk::connect_authentication(*window);
 
     if (settings_.maximized) gtk_window_maximize(gtk_window);
     g_signal_connect(window->window, "destroy", G_CALLBACK(&on_window_destroyed), window.get());

@@ -21,6 +21,7 @@ struct WindowState {
     WebKitWebView* web_view = nullptr;
     NavigationHook on_navigation = nullptr;
     NewWindowHook on_new_window = nullptr;
+    OwnContentHook own_content = nullptr;
     AppState* app = nullptr;
     gtk::WindowBridge bridge;  // last, so that it goes first: no message reaches a freed window
 };

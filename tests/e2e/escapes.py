@@ -199,6 +199,17 @@ ATTEMPTS = [
             script="location.href = '/redirect?to=data:text/html,fuera';",
             note="WebKit refuses the redirect itself and shows its error page"),
 
+    # The local host label over plain http: loopback, where anyone may listen (our server
+    # answers there), not our pages.
+    Attempt("link to http on the local host label", trigger="click",
+            body=link("http://tavupos.localhost/a{n}")),
+    Attempt("location set to http on the local host label",
+            script="location.href = 'http://tavupos.localhost/a{n}';"),
+    Attempt("Refresh header to http on the local host label", lands="demo",
+            demo_path="/refresh", script="location.href = '/refresh?to=http://tavupos.localhost/a{n}';"),
+    Attempt("http on the local host label, a port with no server",
+            script="location.href = 'http://tavupos.localhost:9/a{n}';"),
+
     # New windows.
     Attempt("window.open() without a user gesture", script=f"window.open('{E}/a{{n}}');",
             note="WebKit blocks pop-ups without a gesture"),

@@ -97,8 +97,13 @@ class Site:
             self.routes = {}  # route -> bytes of the page; demo_road_page when absent
             self.attempts = {}  # number -> escapes.Attempt
             self.next_attempt = None
+            self.answers = {}  # (host, path) -> Answer, or a callable taking the request
 
     def __call__(self, request):
+        with self._lock:
+            answer = self.answers.get((request.host, request.path))
+        if answer is not None:
+            return answer(request) if callable(answer) else answer
         if request.scheme == "http" or request.host != DEMO_HOST:
             return self._foreign(request)
         path = request.path
@@ -119,6 +124,9 @@ class Site:
             query = request.query
             return Answer(status=int(query.get("code", "302")),
                           headers={"Location": query["to"]})
+        if path == "/refresh":
+            return Answer(page(DEMO_BANDS[0], "demo", script=poll_script(-1)),
+                          headers={"Refresh": "0;url=" + request.query["to"]})
         if path.startswith("/frame/"):
             return self._frame(request)
         if len(parts) == 1 and parts[0] in self.routes:

@@ -242,10 +242,13 @@ def count_exact(shot, colour, box, step=4):
 class App:
     """One run of the launcher binary, started as a user would start it."""
 
-    def __init__(self, world):
+    def __init__(self, world, home=None):
+        """`home`: a home folder of the test's to start in (kept when the app is discarded);
+        by default a fresh one of the app's own."""
         self.world = world
         self.display = world.display
-        self.home = tempfile.mkdtemp(prefix="home-", dir=world.folder)
+        self.own_home = home is None
+        self.home = tempfile.mkdtemp(prefix="home-", dir=world.folder) if home is None else home
         env = {k: v for k, v in self.display.env.items()
                if k.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")}
         env.update(HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, "data"),
@@ -253,8 +256,9 @@ class App:
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_RUNTIME_DIR=world.runtime_dir, DBUS_SESSION_BUS_ADDRESS=world.bus_address,
                    PATH=world.browser.bin + os.pathsep + os.environ.get("PATH", ""))
-        self.stdout_path = os.path.join(self.home, "stdout")
-        self.stderr_path = os.path.join(self.home, "stderr")
+        self.output_folder = tempfile.mkdtemp(prefix="output-", dir=world.folder)
+        self.stdout_path = os.path.join(self.output_folder, "stdout")
+        self.stderr_path = os.path.join(self.output_folder, "stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([os.environ["TAVU_BINARY"]], env=env, stdout=out,
                                             stderr=err, stdin=subprocess.DEVNULL, cwd=self.home)
@@ -389,4 +393,6 @@ class App:
                 pass
         self.kill()
         self.world.managed.discard(self.process.pid)
-        shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(self.output_folder, ignore_errors=True)
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)

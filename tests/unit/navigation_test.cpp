@@ -86,16 +86,15 @@ TEST_F(StubBrowser, PolicyAllowsOurPagesAndTheDemoAndHandsOtherHttpsToTheBrowser
         {"tavu://tavupos.localhost/a/b?c#d", true, nullptr},
         {"TAVU://elsewhere/", true, nullptr},
         {"tavu:index.html", true, nullptr},
-        // Plain http on the local host label, any path, port, user information or case.
-        {"http://tavupos.localhost/", true, nullptr},
-        {"http://tavupos.localhost:8080/x?y#z", true, nullptr},
-        {"http://user:pw@tavupos.localhost/", true, nullptr},
-        {"HTTP://TAVUPOS.LOCALHOST/INDEX.HTML", true, nullptr},
-        {"http://tavupos.localhost./", false, nullptr},
+        // Plain http is never ours, not even on the local host label (that is loopback, where
+        // anyone may listen); it never goes to the browser either.
+        {"http://tavupos.localhost/", false, nullptr},
+        {"http://tavupos.localhost:8080/x?y#z", false, nullptr},
+        {"HTTP://TAVUPOS.LOCALHOST/INDEX.HTML", false, nullptr},
         {"http://localhost/", false, nullptr},
         {"http://127.0.0.1/", false, nullptr},
         {"http://[::1]/", false, nullptr},
-        {"http://demo.tavupos.com/", false, nullptr},  // http never goes to the browser
+        {"http://demo.tavupos.com/", false, nullptr},
         // https on the demo host with any path or port.
         {"https://demo.tavupos.com/cafeteria", true, nullptr},
         {"https://demo.tavupos.com:8443/x?y", true, nullptr},
@@ -122,6 +121,8 @@ TEST_F(StubBrowser, PolicyAllowsOurPagesAndTheDemoAndHandsOtherHttpsToTheBrowser
     std::vector<std::string> expected;
     for (const Case& c : cases) {
         EXPECT_EQ(launcher::navigation_policy(parsed(c.address)), c.allowed) << c.address;
+        // The same judgement without the side effect: the browser count below stays exact.
+        EXPECT_EQ(launcher::is_own_address(parsed(c.address)), c.allowed) << c.address;
         if (c.handed_off) expected.push_back(c.handed_off);
     }
     std::sort(expected.begin(), expected.end());

@@ -118,7 +118,10 @@ constexpr std::size_t default_count(std::span<const ShellCommand> commands) {
     return n;
 }
 
-// The catalogue of this build: what the shell's backends implement.
+// The catalogue of this build: the command names that the access-control tables list, with
+// their allow-/deny- permissions and default sets. Nothing implements these commands: the shell
+// has no command bodies, and as this build grants nothing, the access check refuses every page
+// call before a command could run.
 static_assert(std::size(kApp) == 16 && default_count(kApp) == 8);
 static_assert(std::size(kEvent) == 4 && default_count(kEvent) == 4);
 static_assert(std::size(kImage) == 5 && default_count(kImage) == 5);

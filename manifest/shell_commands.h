@@ -1,5 +1,5 @@
-// The shell's built-in command surface, module by module, as the access-control catalogue
-// lists it. Only names: the commands' bodies belong to the shell's backends.
+// The shell's built-in command names, module by module, as the access-control tables list them.
+// Only names: nothing in this build implements these commands, and the shell refuses every call.
 #pragma once
 
 #include <span>

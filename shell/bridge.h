@@ -15,11 +15,12 @@
 //     already holds the key can set that field); window_label is the label of the window that
 //     holds the web view. Messages reach the handler from any page and any frame, which is why
 //     the check below looks at all of them.
-//  4. Call check_invoke. On success run the command and evaluate render_settle_call(id, true,
-//     result as JSON). A refusal is answered with render_refusal(id, error) only when the
-//     message carries this run's key and comes from a page of the local origin; anything else
-//     gets no answer, or a frame or remote page could settle the local page's pending call by
-//     guessing its id. A message whose id is not a whole number from 1 to 2^53 is dropped.
+//  4. Call check_invoke. This shell has no command bodies, so a call that passes the check is
+//     answered as one that names no command ("command <cmd> not found"). A refusal, or that
+//     answer, goes back as render_refusal(id, error) only when the message carries this run's
+//     key and comes from a page of the local origin; anything else gets no answer, or a frame or
+//     remote page could settle the local page's pending call by guessing its id. A message
+//     whose id is not a whole number from 1 to 2^53 is dropped.
 //
 // Commands are named "<module>|<command>", e.g. "core:window|set_title", both in the page's
 // invoke() calls and as keys of the resolved grants.

@@ -1,5 +1,6 @@
-// The values an application hands the shell to be built from: its configuration, its package
-// information and its icons. Every field holds the shell's default unless an application sets it.
+// The values an application hands the shell in its manifest: its build configuration, its
+// package information and its icons. Every field holds the shell's default unless an application
+// sets it. Not every field is read by this shell; the comments below say which are only recorded.
 #pragma once
 
 #include <cstdint>
@@ -12,28 +13,34 @@
 
 namespace shell {
 
-// A window declared in the configuration; the shell opens these itself at start.
+// A window declared in the build configuration. Only recorded: this shell opens no window from
+// this list, only those that the application's set-up step builds.
 struct WindowConfig {
     std::string label;
     std::string title;
     std::string url;
 };
 
+// Recorded in the build configuration and not read by this shell: what pages may call is decided
+// by the manifest's access-control tables alone.
 struct SecurityConfig {
     std::optional<std::string> csp;      // content-security policy of the built application
     std::optional<std::string> dev_csp;  // the same while developing
     std::vector<std::string> capabilities;
 };
 
+// The build configuration as the manifest records it. This shell reads `identifier` alone; the
+// other fields are recorded and not read here.
 struct BuildConfig {
     std::string product_name;
     std::string version;
     std::string identifier;  // reverse-domain name; names the web view's data folders
-    // Where the pages come from: a folder (served from the embedded assets under the local
-    // origin) or an address (which then becomes the base of the start page).
+    // The folder that the embedded assets were made from, relative to the build configuration,
+    // and the address of a development server. Not read by this shell: it serves the embedded
+    // assets under the local origin whatever these say.
     std::filesystem::path frontend_dist;
     std::optional<std::string> dev_url;
-    std::vector<WindowConfig> windows;
+    std::vector<WindowConfig> windows;  // not read: see WindowConfig
     SecurityConfig security;
     std::vector<std::string> bundle_icons;
     std::optional<std::string> tray_icon;
@@ -51,6 +58,7 @@ struct SemVer {
     friend bool operator==(const SemVer&, const SemVer&) = default;
 };
 
+// Recorded in the manifest; not read by this shell.
 struct PackageInfo {
     std::string name;  // owned
     SemVer version;

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "src/browser_handoff.h"
+#include "src/demo_host.h"
 #include "src/navigation_policy.h"
 #include "src/new_window.h"
 #include "url/url.h"
@@ -171,6 +174,42 @@ TEST(HandOff, AMissingBrowserIsSilent) {
     setenv("PATH", old_path.c_str(), 1);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// The policy compares kDemoHost byte for byte with parsed hosts, so the configured host must be
+// one that the parser gives back unchanged, as a domain.
+TEST(DemoHost, TheConfiguredHostIsTheHostTheParserGivesBack) {
+    const std::string address = "https://" + std::string(launcher::kDemoHost) + "/";
+    const auto parsed_address = url::parse(address);
+    ASSERT_TRUE(parsed_address.has_value()) << address;
+    EXPECT_EQ(parsed_address->host_kind(), url::HostKind::domain);
+    EXPECT_EQ(parsed_address->host(), std::optional<std::string_view>(launcher::kDemoHost));
+    EXPECT_EQ(parsed_address->text(), address);
+}
+
+// The configure-time check (cmake/demo_host.cmake) against the parser: host names it takes come
+// back unchanged, and those it refuses as IPv4 addresses are not domains to the parser.
+TEST(DemoHost, TheBuildCheckAgreesWithTheParser) {
+    const std::string label63(63, 'a');
+    const std::string host253 =
+        label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+    const std::string taken[] = {
+        "demo.tavupos.com",  "localhost",       "xn--dmo-bma.tavupos.com",
+        "a-b--c.x0.example", "123.example.com", "example.1a",
+        "example.0xg",       label63 + ".com",  host253,
+    };
+    for (const std::string& host : taken) {
+        const auto parsed_address = url::parse("https://" + host + "/");
+        ASSERT_TRUE(parsed_address.has_value()) << host;
+        EXPECT_EQ(parsed_address->host_kind(), url::HostKind::domain) << host;
+        EXPECT_EQ(parsed_address->host(), std::optional<std::string_view>(host));
+    }
+    const char* ipv4[] = {"1.2.3.4",           "127.1",           "demo.example.123",
+                          "demo.example.0x1f", "demo.example.0x", "0x7f000001"};
+    for (const char* host : ipv4) {
+        const auto parsed_address = url::parse("https://" + std::string(host) + "/");
+        EXPECT_TRUE(!parsed_address || parsed_address->host_kind() == url::HostKind::ipv4) << host;
+    }
 }
 
 }  // namespace

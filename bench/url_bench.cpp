@@ -255,7 +255,6 @@ int main(int argc, char** argv) {
         "tavu://tavupos.localhost/",
         "tavu://tavupos.localhost/index.html",
         "tavu://tavupos.localhost/icono.png",
-        "http://tavupos.localhost/",
         "https://demo.tavupos.com/",
         "https://demo.tavupos.com/?negocio=restaurante",
         "https://demo.tavupos.com/ventas/caja?mesa=12#total",

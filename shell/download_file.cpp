@@ -1,5 +1,6 @@
 #include "shell/download_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,8 +247,22 @@ std::expected<std::filesystem::path, std::error_code> PartialDownload::finish() 
 
 void PartialDownload::discard() {
     if (private_dir_ >= 0) {
-        // Through the private folder's own descriptor: if that folder is gone, so is this name.
+        // Through the private folder's own descriptor: if that folder has been replaced, ours is
+        // gone and its entries with it. Nobody else writes in it; the engine may have left an
+        // intermediate file of its own beside (or instead of) the partial file.
         unlinkat(private_dir_, name_.c_str(), 0);
+        if (int listing = openat(private_dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            listing >= 0) {
+            if (DIR* entries = fdopendir(listing)) {
+                while (const dirent* entry = readdir(entries)) {
+                    const std::string_view name = entry->d_name;
+                    if (name != "." && name != "..") unlinkat(private_dir_, entry->d_name, 0);
+                }
+                closedir(entries);
+            } else {
+                close(listing);
+            }
+        }
         remove_private_folder();
     }
     close_all();

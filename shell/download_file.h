@@ -61,8 +61,8 @@ class PartialDownload {
     // name is taken; EBADF when the object holds nothing.
     [[nodiscard]] std::expected<std::filesystem::path, std::error_code> finish();
 
-    // Removes the partial file (if any) and the private folder (if empty after that); touches
-    // nothing else. The object holds nothing afterwards.
+    // Removes the partial file and whatever else the web engine wrote beside it in the private
+    // folder (its intermediate files), then the private folder; touches nothing else.
     void discard();
 
   private:

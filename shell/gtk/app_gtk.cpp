@@ -161,6 +161,7 @@ void App::run() && {
         fatal("error while running the application: the set-up step failed: " +
               state.setup_error->message());
     }
+    gtk::discard_unfinished_downloads(state);
     std::fflush(stdout);
     std::fflush(stderr);
     // The loop ended because the last window closed.

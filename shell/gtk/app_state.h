@@ -7,11 +7,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "shell/app.h"
 #include "shell/gtk/bridge_gtk.h"
 #include "shell/gtk/gobject_ptr.h"
+
+namespace shell::gtk {
+struct Download;
+}
 
 namespace shell::detail {
 
@@ -35,6 +40,7 @@ struct AppState {
     std::string invoke_key;     // this run's; only the bridge reads it
     std::string bridge_script;  // rendered with the key
     gtk::CallObserver call_observer = nullptr;
+    std::set<gtk::Download*> downloads;  // being written; each removes itself when it ends
 };
 
 }  // namespace shell::detail

@@ -12,4 +12,8 @@ namespace shell::gtk {
 // any other download is cancelled.
 void handle_downloads(detail::AppState& app);
 
+// Removes what downloads still being written have written so far: for when the application
+// ends before they do.
+void discard_unfinished_downloads(detail::AppState& app);
+
 }  // namespace shell::gtk

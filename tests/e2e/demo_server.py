@@ -49,6 +49,10 @@ class Answer:
     status: int = 200
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
+    # An answer that breaks off: only this many bytes of the body, then `hold` seconds (or
+    # until the client hangs up), then the connection is dropped.
+    cut_after: int = None
+    hold: float = 0
 
 
 class _Handler(BaseHTTPRequestHandler):
@@ -87,13 +91,40 @@ class _Handler(BaseHTTPRequestHandler):
         for name, value in answer.headers.items():
             self.send_header(name, value)
         self.end_headers()
-        if self.command != "HEAD":
+        if self.command == "HEAD":
+            return
+        if answer.cut_after is None:
             self.wfile.write(answer.body)
+            return
+        try:
+            self.wfile.write(answer.body[:answer.cut_after])
+            self.wfile.flush()
+            deadline = time.monotonic() + answer.hold
+            while time.monotonic() < deadline and not _hung_up(self.request):
+                time.sleep(0.05)
+            self.request.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     do_GET = do_POST = do_HEAD = do_PUT = do_OPTIONS = _serve
 
     def log_message(self, *args):
         pass
+
+
+def _hung_up(sock):
+    """Whether the client has closed its side (it sends nothing else while it waits)."""
+    timeout = sock.gettimeout()
+    try:
+        sock.settimeout(0)
+        try:
+            return sock.recv(1) == b""
+        finally:
+            sock.settimeout(timeout)
+    except (BlockingIOError, ssl.SSLWantReadError):
+        return False
+    except OSError:
+        return True
 
 
 class _Server(ThreadingHTTPServer):

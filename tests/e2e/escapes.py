@@ -205,10 +205,10 @@ ATTEMPTS = [
             body=link("http://tavupos.localhost/a{n}")),
     Attempt("location set to http on the local host label",
             script="location.href = 'http://tavupos.localhost/a{n}';"),
-    Attempt("Refresh header to http on the local host label", lands="demo",
-            demo_path="/refresh", script="location.href = '/refresh?to=http://tavupos.localhost/a{n}';"),
+    Attempt("meta refresh to http on the local host label",
+            head='<meta http-equiv="refresh" content="0;url=http://tavupos.localhost/a{n}">'),
     Attempt("http on the local host label, a port with no server",
-            script="location.href = 'http://tavupos.localhost:9/a{n}';"),
+            script="location.href = 'http://tavupos.localhost:8099/a{n}';"),
 
     # New windows.
     Attempt("window.open() without a user gesture", script=f"window.open('{E}/a{{n}}');",

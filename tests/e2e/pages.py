@@ -124,9 +124,6 @@ class Site:
             query = request.query
             return Answer(status=int(query.get("code", "302")),
                           headers={"Location": query["to"]})
-        if path == "/refresh":
-            return Answer(page(DEMO_BANDS[0], "demo", script=poll_script(-1)),
-                          headers={"Refresh": "0;url=" + request.query["to"]})
         if path.startswith("/frame/"):
             return self._frame(request)
         if len(parts) == 1 and parts[0] in self.routes:

@@ -141,6 +141,43 @@ class Boundary(unittest.TestCase):
                                  "nothing hidden is left in the download folder")
                 self.assertEqual(self.browser_calls(), [], "nothing goes to the browser")
 
+    def test_an_unfinished_download_removes_only_its_own_partial_file(self):
+        body = b"%PDF " + b"x" * 200_000
+        site = self.world.site
+        home = self.new_home()
+        downloads = os.path.join(home, "Downloads")
+        write(os.path.join(downloads, "informe.pdf"), b"informe de antes")
+        cases = [
+            # The server breaks off mid-body: the download fails.
+            ("a download that fails", Answer(body, cut_after=1000, hold=0.5), True),
+            # The window closes while the server is still sending.
+            ("the window closed mid-download", Answer(body, cut_after=1000, hold=30), False),
+        ]
+        for name, answer, fails in cases:
+            with self.subTest(name):
+                self.mark = self.server.mark()
+                answer.content_type = "application/pdf"
+                answer.headers = {"Content-Disposition": 'attachment; filename="informe.pdf"'}
+                site.answers[(DEMO_HOST, "/adjunto")] = answer
+                self.demo_page(body=f'<iframe hidden src="{pages.DEMO}/adjunto"></iframe>')
+                app = self.start_app(home)
+                self.open_demo_page(app)
+                wait_for(lambda: self.requested(DEMO_HOST, "/adjunto"), what="the attachment")
+                # It is being written in a private folder of its own.
+                def partial_files():
+                    folders = [f for f in os.listdir(downloads) if f.startswith(".")]
+                    return folders and os.listdir(os.path.join(downloads, folders[0]))
+                wait_for(partial_files, what="the partial download")
+                if fails:
+                    try:
+                        wait_for(lambda: os.listdir(downloads) == ["informe.pdf"], timeout=10,
+                             what="the failed download's partial file to go")
+                    except AssertionError:
+                                raise
+                self.assertEqual(app.close()[0], 0)
+                self.assertEqual(os.listdir(downloads), ["informe.pdf"])
+                self.assertEqual(files_under(downloads), {"informe.pdf": b"informe de antes"})
+
     # --- credential prompts --------------------------------------------------------------
 
     def test_only_the_demo_host_may_ask_for_credentials(self):
@@ -176,6 +213,27 @@ class Boundary(unittest.TestCase):
         wait_for(lambda: app.fraction(COLOUR) < 0.9, timeout=10, what="the credential prompt")
         self.assertEqual(len(self.browser_calls()), 1)
         self.assertEqual(len(self.world.display.windows_of(app.process.pid)), 1)
+
+    def test_a_page_asking_for_permissions_is_refused_without_a_prompt(self):
+        # WebKit refuses what nobody answers; this holds it to that.
+        self.demo_page(script="""
+            const report = (what, answer) =>
+                fetch('/respuesta?' + what + '=' + encodeURIComponent(answer), {cache: 'no-store'});
+            navigator.geolocation.getCurrentPosition(() => report('ubicacion', 'concedida'),
+                                                     e => report('ubicacion', 'error ' + e.code));
+            Notification.requestPermission().then(answer => report('avisos', answer));
+            navigator.clipboard.readText().then(() => report('portapapeles', 'leido'),
+                                                e => report('portapapeles', e.name));""")
+        app = self.start_app()
+        self.open_demo_page(app)
+
+        def answers():
+            return {k: v for r in self.requested(DEMO_HOST, "/respuesta")
+                    for k, v in r.query.items()}
+        wait_for(lambda: len(answers()) == 3, what="the page's three answers")
+        self.assertEqual(answers(), {"ubicacion": "error 1",  # PERMISSION_DENIED
+                                     "avisos": "denied", "portapapeles": "NotAllowedError"})
+        self.assertGreater(app.fraction(COLOUR), 0.99, "nothing drawn over the demo page")
 
     # --- what is kept across launches ----------------------------------------------------
 

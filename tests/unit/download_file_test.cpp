@@ -320,16 +320,19 @@ TEST_F(PartialDownloadTest, DiscardRemovesOnlyThePartialFileAndItsFolder) {
     }
 }
 
-TEST_F(PartialDownloadTest, KeepsThePrivateFolderWhenSomethingElseIsInIt) {
+TEST_F(PartialDownloadTest, DiscardAlsoRemovesWhatTheEngineWroteBesideThePartialFile) {
+    // The web engine writes to an intermediate file and renames it only once it is complete.
+    write_file(folder_ / "informe.pdf.wkdownload", "del usuario");
     fs::path partial;
     {
-        PartialDownload download = written("informe.pdf", "parcial");
-        partial = download.partial_path();
-        write_file(partial.parent_path() / "otro", "otro");
+        auto download = PartialDownload::create(folder_, "informe.pdf");
+        ASSERT_TRUE(download.has_value()) << download.error().message();
+        partial = download->partial_path();
+        write_file(partial.string() + ".wkdownload", "parcial");
     }
-    EXPECT_FALSE(fs::exists(partial));
-    EXPECT_EQ(entries(partial.parent_path()), std::vector<std::string>{"otro"});
-    EXPECT_EQ(read_file(partial.parent_path() / "otro"), "otro");
+    EXPECT_FALSE(fs::exists(partial.parent_path()));
+    EXPECT_EQ(entries(folder_), std::vector<std::string>{"informe.pdf.wkdownload"});
+    EXPECT_EQ(read_file(folder_ / "informe.pdf.wkdownload"), "del usuario");
 }
 
 TEST_F(PartialDownloadTest, PrivateFolderRemovedFromUnderUsTouchesNothingElse) {

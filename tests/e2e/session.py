@@ -396,3 +396,24 @@ class App:
         shutil.rmtree(self.output_folder, ignore_errors=True)
         if self.own_home:
             shutil.rmtree(self.home, ignore_errors=True)
+
+
+class WorldTest(unittest.TestCase):
+    """A test in the shared world: the site reset, and the server's and the stub browser's logs
+    read from where the test began."""
+
+    def setUp(self):
+        self.world = world()
+        self.world.site.reset()
+        self.server, self.browser = self.world.server, self.world.browser
+        self.mark = self.server.mark()
+        self.browser_mark = len(self.browser.calls())
+
+    def start_app(self, home=None):
+        """The launcher, ended and forgotten when the test ends."""
+        app = App(self.world, home)
+        self.addCleanup(app.discard)
+        return app
+
+    def browser_calls(self):
+        return self.browser.calls()[self.browser_mark:]

@@ -46,19 +46,7 @@ def files_under(folder):
     return found
 
 
-class Boundary(unittest.TestCase):
-    def setUp(self):
-        self.world = session.world()
-        self.world.site.reset()
-        self.server, self.browser = self.world.server, self.world.browser
-        self.mark = self.server.mark()
-        self.browser_mark = len(self.browser.calls())
-
-    def start_app(self, home=None):
-        app = session.App(self.world, home)
-        self.addCleanup(app.discard)
-        return app
-
+class Boundary(session.WorldTest):
     def new_home(self):
         return tempfile.mkdtemp(prefix="home-", dir=self.world.folder)
 
@@ -74,9 +62,6 @@ class Boundary(unittest.TestCase):
 
     def requested(self, host, path):
         return [r for r in self.server.requests(self.mark) if r.host == host and r.path == path]
-
-    def browser_calls(self):
-        return self.browser.calls()[self.browser_mark:]
 
     # --- downloads -----------------------------------------------------------------------
 

@@ -14,28 +14,13 @@ FOREIGN_LINK = "https://elsewhere.example/fuera?desde=cafeteria"
 BLANK_LINK = pages.DEMO + "/nueva?desde=cafeteria"
 
 
-class Road(unittest.TestCase):
-    def setUp(self):
-        self.world = session.world()
-        self.world.site.reset()
-        self.server, self.browser = self.world.server, self.world.browser
-        self.mark = self.server.mark()
-        self.browser_mark = len(self.browser.calls())
-
-    def start_app(self):
-        app = session.App(self.world)
-        self.addCleanup(app.discard)
-        return app
-
+class Road(session.WorldTest):
     def requests(self):
         return [str(r) for r in self.server.requests(self.mark)]
 
     def health_checks(self, route="cafeteria"):
         return [r for r in self.server.requests(self.mark)
                 if r.host == DEMO_HOST and r.path == f"/{route}/api/salud"]
-
-    def browser_calls(self):
-        return self.browser.calls()[self.browser_mark:]
 
     def open_cafeteria(self, app):
         buttons = app.launcher_buttons()

@@ -46,6 +46,15 @@ def files_under(folder):
     return found
 
 
+def written_outside_the_web_view(home, before=None):
+    """Files of the home that the web view's own folders and the shared caches do not hold,
+    leaving out those in `before` with the same bytes."""
+    before = before or {}
+    return {file: data for file, data in files_under(home).items()
+            if before.get(file) != data
+            and not file.startswith((WEB_DATA + os.sep, WEB_CACHE + os.sep, *SHARED_CACHES))}
+
+
 class Boundary(session.WorldTest):
     def new_home(self):
         return tempfile.mkdtemp(prefix="home-", dir=self.world.folder)
@@ -115,9 +124,7 @@ class Boundary(session.WorldTest):
                 after = files_under(home)
                 for file, data in before.items():
                     self.assertEqual(after.get(file), data, f"{file} keeps its bytes")
-                new = {file: data for file, data in after.items() if file not in before
-                       and not file.startswith((WEB_DATA + os.sep, WEB_CACHE + os.sep,
-                                                *SHARED_CACHES))}
+                new = written_outside_the_web_view(home, before)
                 expected = {os.path.join(folder, file): data for file, data in arrived.items()}
                 self.assertEqual(sorted(new), sorted(expected), "files written outside the web "
                                  "view's folders")
@@ -162,6 +169,37 @@ class Boundary(session.WorldTest):
                 self.assertEqual(app.close()[0], 0)
                 self.assertEqual(os.listdir(downloads), ["informe.pdf"])
                 self.assertEqual(files_under(downloads), {"informe.pdf": b"informe de antes"})
+
+    def test_download_linked_file_saves_only_what_the_demo_links_to(self):
+        site = self.world.site
+        site.answers[(DEMO_HOST, "/lista.csv")] = Answer(b"a,b\n", content_type="text/csv")
+        site.answers[(FOREIGN_HOST, "/lista.csv")] = Answer(b"ajeno", content_type="text/csv")
+        links = [f"{pages.DEMO}/lista.csv", "file:///etc/passwd",
+                 f"https://{FOREIGN_HOST}/lista.csv"]
+        band = "position:fixed;left:0;right:0;height:33vh;display:block"
+        self.demo_page(body="".join(f'<a style="{band};top:{33 * i}vh" href="{href}">{i}</a>'
+                                    for i, href in enumerate(links)))
+        home = self.new_home()
+        app = self.start_app(home)
+        self.open_demo_page(app)
+        x, y, width, height = app.area()
+        saved = {os.path.join("Downloads", "lista.csv"): b"a,b\n"}
+
+        for i, href in enumerate(links):
+            with self.subTest(href):
+                # The link's context menu: Open Link, Open Link in New Window, Download Linked
+                # File, Copy Link Location.
+                app.click(x + width // 2, y + height * (2 * i + 1) // 6, button=3)
+                time.sleep(0.5)
+                app.display.x("xdotool", "key", "Down", "Down", "Down", "Return", check=True)
+                if i == 0:
+                    wait_for(lambda: written_outside_the_web_view(home) == saved,
+                             what="the download")
+                else:
+                    time.sleep(1.5)  # time for a download to arrive
+                self.assertEqual(written_outside_the_web_view(home), saved)
+        self.assertEqual(self.browser_calls(), [])
+        self.assertEqual(len(self.world.display.windows_of(app.process.pid)), 1)
 
     # --- credential prompts --------------------------------------------------------------
 

@@ -84,7 +84,10 @@ class Boundary(session.WorldTest):
         self.demo_page(
             body=f'<iframe hidden src="{pages.DEMO}/adjunto"></iframe>'
                  f'<iframe hidden src="{pages.DEMO}/perfil"></iframe>'
-                 f'<iframe hidden src="https://{FOREIGN_HOST}/adjunto"></iframe>',
+                 f'<iframe hidden src="https://{FOREIGN_HOST}/adjunto"></iframe>'
+                 # A demo address that redirects to the foreign attachment.
+                 f'<iframe hidden src="{pages.DEMO}/redirect?to=https://{FOREIGN_HOST}/adjunto">'
+                 f'</iframe>',
             # A blob download clicked by the page's script as it loads, without the user.
             script="const a = document.createElement('a');"
                    "a.href = URL.createObjectURL(new Blob(['1,2,3\\n'], {type: 'text/csv'}));"
@@ -115,8 +118,8 @@ class Boundary(session.WorldTest):
                            "profile": b"export X=1\n"}
                 wait_for(lambda: all(os.path.exists(os.path.join(downloads, f))
                                      for f in arrived), timeout=15, what="the downloads")
-                wait_for(lambda: self.requested(FOREIGN_HOST, "/adjunto"),
-                         what="the foreign frame's attachment to be asked for")
+                wait_for(lambda: len(self.requested(FOREIGN_HOST, "/adjunto")) == 2,
+                         what="the foreign attachment to be asked for, directly and redirected")
                 time.sleep(1.0)  # time for anything else to be written
                 status, (out, err) = app.close()
                 self.assertEqual((status, out, err), (0, "", ""))
@@ -175,9 +178,10 @@ class Boundary(session.WorldTest):
         site.answers[(DEMO_HOST, "/lista.csv")] = Answer(b"a,b\n", content_type="text/csv")
         site.answers[(FOREIGN_HOST, "/lista.csv")] = Answer(b"ajeno", content_type="text/csv")
         links = [f"{pages.DEMO}/lista.csv", "file:///etc/passwd",
-                 f"https://{FOREIGN_HOST}/lista.csv"]
-        band = "position:fixed;left:0;right:0;height:33vh;display:block"
-        self.demo_page(body="".join(f'<a style="{band};top:{33 * i}vh" href="{href}">{i}</a>'
+                 f"https://{FOREIGN_HOST}/lista.csv",
+                 f"{pages.DEMO}/redirect?to=https://{FOREIGN_HOST}/lista.csv"]
+        band = "position:fixed;left:0;right:0;height:25vh;display:block"
+        self.demo_page(body="".join(f'<a style="{band};top:{25 * i}vh" href="{href}">{i}</a>'
                                     for i, href in enumerate(links)))
         home = self.new_home()
         app = self.start_app(home)
@@ -189,7 +193,7 @@ class Boundary(session.WorldTest):
             with self.subTest(href):
                 # The link's context menu: Open Link, Open Link in New Window, Download Linked
                 # File, Copy Link Location.
-                app.click(x + width // 2, y + height * (2 * i + 1) // 6, button=3)
+                app.click(x + width // 2, y + height * (2 * i + 1) // 8, button=3)
                 time.sleep(0.5)
                 app.display.x("xdotool", "key", "Down", "Down", "Down", "Return", check=True)
                 if i == 0:

@@ -1,7 +1,5 @@
 #include "shell/gtk/authentication_gtk.h"
 
-#include <string>
-
 #include "shell/own_content.h"
 
 namespace shell::gtk {

@@ -3,9 +3,8 @@
 #include <libsoup/soup.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
-#include <string>
+#include <utility>
 
 #include "shell/download_file.h"
 #include "shell/own_content.h"
